@@ -504,8 +504,6 @@ void TForm1::FitToolBarToScreen() {
                 --ToolButtonCount;
             }
         }
-        Daylight->setFixedWidth(55);
-        DispMode->setFixedWidth(55);
         reserve = 233;
         if (h <= 600) {
             ckHide->setChecked(true);
@@ -513,25 +511,21 @@ void TForm1::FitToolBarToScreen() {
             reserve = 176;
         }
     }
-    // Where no narrow screen fixes their width, the colour and orientation boxes are as
-    // wide as their longest entry in the language in use ("Skumring" was cut to "Skum"):
-    // the language switch renames their entries quietly, so their own size hint does not
-    // follow.
-    if (w > 1279) {
-        for (QComboBox* box : {Daylight, DispMode}) {
-            const QFontMetrics metrics(box->font());
-            int widest = 0;
-            for (int i = 0; i < box->count(); ++i)
-                widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
-            QStyleOptionComboBox option;
-            option.initFrom(box);
-            option.editable = false;
-            option.frame = box->hasFrame();
-            box->setFixedWidth(
-                box->style()
-                    ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), box)
-                    .width());
-        }
+    // The colour and orientation boxes are as wide as their longest entry in the language
+    // in use ("Skumring" was cut to "Skum", "North up" to "Nortl"), on a narrow screen at
+    // least 55 pixels: the language switch renames their entries quietly, so their own
+    // size hint does not follow.
+    for (QComboBox* box : {Daylight, DispMode}) {
+        const QFontMetrics metrics(box->font());
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        option.frame = box->hasFrame();
+        const int fitted =
+            box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), box).width();
+        box->setFixedWidth(w <= 1279 ? std::max(55, fitted) : fitted);
     }
     ToolBarReserve = reserve;
     // Where the face in use makes the boxes, Hide and the bar's spacing wider than the

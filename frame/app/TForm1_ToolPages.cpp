@@ -35,6 +35,9 @@ void TForm1::BuildToolPages() {
     ToolDlg->setObjectName(QStringLiteral("ToolDlg"));
     ToolDlg->setUsesScrollButtons(false);
     ToolDlg->setDocumentMode(true);
+    // Without a pane of its own (document mode) the pages would let the side panel's
+    // controls they lie over show through where the narrow screens bring them over those.
+    ToolDlg->setAutoFillBackground(true);
     ToolDlg->resize(MainPanel->width() - 2, kToolPagesHeight);
     // Eight captions across the side panel's width.
     ToolDlg->tabBar()->setExpanding(false);

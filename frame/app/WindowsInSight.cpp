@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -617,6 +618,17 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     // leaves them in sight.
     if (clear && w == static_cast<QWidget*>(WeatherDlg2)) {
         if (const std::optional<QPoint> away = AwayFromRouteAhead(w, keptAndBars)) w->move(*away);
+    }
+    // A question or a notice comes up in the screen's middle, where the ship stands while
+    // the chart follows it: it stands beside the ship instead where the chart has room,
+    // and the pointer put on its buttons goes with it.
+    if (clear && qobject_cast<const QMessageBox*>(w) != nullptr) {
+        const QRect frame = w->frameGeometry();
+        if (const std::optional<QPoint> away = AwayFromOwnShip(w, frame, keptAndBars)) {
+            const QPoint pointer = QCursor::pos();
+            w->move(*away);
+            if (frame.contains(pointer)) QCursor::setPos(pointer + (*away - frame.topLeft()));
+        }
     }
     // The windows standing free over the chart (the route table's keys, the tracks, the
     // symbols, the legend), shown before a window with a place at the chart's edge came,

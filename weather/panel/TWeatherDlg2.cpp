@@ -276,7 +276,16 @@ int TWeatherDlg2::PageWidth(const QWidget* page, int wanted) const {
 }
 
 void TWeatherDlg2::FitTimelineToRoom() {
-    if (FTimelineShown && isVisible() && width() != WideWidth()) SetPanelSize(WideWidth(), kTallHeight);
+    if (!FTimelineShown || !isVisible()) return;
+    // Up to the alarm list when the room there holds the names and the curve, else up to
+    // the side panel, the panel then standing above the list.
+    const int timelineWidth = PageWidth(TabSheetGraph, WideWidth(false));
+    if (width() != timelineWidth) SetPanelSize(timelineWidth, kTallHeight);
+    // Lifted above the list while it was shown, the Timeline goes back to the chart's foot
+    // (standing on the windows at the chart's left edge, which lift it again).
+    const bool listShown = host_ != nullptr && host_->AlarmListLeft() >= 0;
+    const int foot = ScreenSize().height() - frameGeometry().height();
+    if (!listShown && frameGeometry().top() < foot) move(frameGeometry().left(), foot);
 }
 
 bool TWeatherDlg2::AnyPageButtonDown() const {

@@ -42,6 +42,9 @@ constexpr unsigned kStepFull[10] = {1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
 
 const char* const kSourceNames[] = {"Map Center", "Vessel Pos", "Cursor Pos", "Route 1", "Route 2"};
 
+// The meteogram's least width, its size on the page as designed.
+constexpr int kGraphLeastWidth = 364;
+
 }  // namespace
 
 void TWeatherDlg2::BuildGraphPage() {
@@ -108,6 +111,9 @@ void TWeatherDlg2::BuildGraphPage() {
     client->setContentsMargins(0, 0, 0, 0);
     KVWGraph = new WeatherGraph(PanelGraphClient);
     KVWGraph->setObjectName(QStringLiteral("KVWGraph"));
+    // The curve needs the room of its axes and a few days' ticks: squeezed narrower, the
+    // page showed the names alone.
+    KVWGraph->setMinimumWidth(kGraphLeastWidth);
     client->addWidget(KVWGraph);
     page->addWidget(PanelGraphClient, 1);
 
@@ -188,7 +194,9 @@ void TWeatherDlg2::SetupGraph() {
     }
     sbtFullGraph->setChecked(false);
     PageControlClient->setCurrentWidget(TabSheetGraph);
-    SetPanelSize(WideWidth(), kTallHeight);
+    // Beside the alarm list when the room there holds the names and the curve, else up
+    // to the side panel, standing above the list.
+    SetPanelSize(PageWidth(TabSheetGraph, WideWidth(false)), kTallHeight);
     if (!FGraphReady) {
         ConfigureGraph();
         FPointProvider = std::make_shared<weatherengine::TimeSeriesProvider_FixedPoint>();

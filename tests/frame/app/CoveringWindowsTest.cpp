@@ -18,10 +18,12 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -46,6 +48,7 @@
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/widgets/WeatherGraph.h"
 #include "platform/win/IniFile.h"
 #include "routes/TCRoutesDlg.h"
 #include "routes/TWpDlg.h"
@@ -53,6 +56,7 @@
 #include "sensors/TNavtexDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
@@ -296,8 +300,10 @@ TEST_F(CoveringWindowsTest, TheRouteTableAndTheWeatherPanelLeaveEachOthersContro
 }
 
 // Weather -> Timeline with the alarm list open at the bottom right of the chart: the
-// Timeline ends before the list (window frames counted), also when the list grows with a
-// longer alarm text, and reaches the side panel again once the list is closed.
+// Timeline leaves the list in sight (window frames counted), also when the list grows with
+// a longer alarm text, and shows its parameter names and its curve whole: the room left of
+// the list is too narrow for them on this screen, so it stands above the list. With the
+// list closed by its button it reaches the side panel again, at the chart's foot.
 TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     ASSERT_NO_FATAL_FAILURE(StartFullHd());
     TForm1& f = *form;
@@ -332,11 +338,17 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
                 << k.height() << " is covered: Timeline " << timeline.x() << "," << timeline.y() << " "
                 << timeline.width() << "x" << timeline.height();
         }
-        if (AlarmList->isVisible()) {
-            EXPECT_TRUE(Seen(AlarmList->Grid->viewport()));
-            // Beside the list, not shrunk further than it has to.
-            EXPECT_GE(timeline.right(), AlarmList->frameGeometry().left() - 2);
-        }
+        if (AlarmList->isVisible()) EXPECT_TRUE(Seen(AlarmList->Grid->viewport()));
+        // The names and the curve beside them, whole and inside the chart.
+        const QRect chart = GlobalRect(f.MapPanel);
+        EXPECT_TRUE(chart.contains(timeline)) << "Timeline " << timeline.x() << "," << timeline.y() << " "
+                                              << timeline.width() << "x" << timeline.height();
+        EXPECT_TRUE(Seen(WeatherDlg2->sgParams->viewport()));
+        EXPECT_EQ(WeatherDlg2->PanelGraphLeft->width(), 235);
+        EXPECT_TRUE(Seen(WeatherDlg2->KVWGraph));
+        EXPECT_GE(WeatherDlg2->KVWGraph->width(), 364);
+        const QRect graph = GlobalRect(WeatherDlg2->KVWGraph);
+        EXPECT_TRUE(timeline.contains(graph)) << "graph " << graph.x() << "," << graph.width();
     };
     clear("list open before the Timeline");
 
@@ -348,10 +360,15 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     ASSERT_TRUE(WaitFor([&] { return AlarmList->frameGeometry().left() < narrowList; }));
     clear("list grown");
 
-    // The list closed: the Timeline reaches the side panel again.
-    AlarmList->hide();
+    // The list closed with its button: the Timeline reaches the side panel again, at the
+    // chart's foot.
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return !AlarmList->isVisible(); }));
     ASSERT_TRUE(WaitFor(
         [&] { return WeatherDlg2->frameGeometry().right() >= f.MainPanel->mapToGlobal(QPoint(0, 0)).x() - 2; }));
+    EXPECT_TRUE(WaitFor([&] { return WeatherDlg2->frameGeometry().bottom() == GlobalRect(f.MapPanel).bottom(); }))
+        << "Timeline's foot at " << WeatherDlg2->frameGeometry().bottom() << ", chart's at "
+        << GlobalRect(f.MapPanel).bottom();
     clear("list closed");
     // Shown again over an open Timeline, the list still stays in sight.
     ASSERT_TRUE(ClickSeen(f.btnAlert));
@@ -1892,6 +1909,28 @@ TEST_P(CoveringTableTest, TheBarShownAgainUnderHideHasOneHideBox) {
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
 }
 
+namespace {
+
+// The entries of the tool bar's day/dusk/night and orientation boxes that their field cuts.
+std::vector<std::string> BoxEntriesCut(TForm1& f) {
+    std::vector<std::string> cut;
+    for (QComboBox* box : {f.Daylight, f.DispMode}) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i) {
+            const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
+            if (needed > field.width())
+                cut.push_back(testsupport::Where(box) + ": \"" + box->itemText(i).toStdString() + "\" needs " +
+                              std::to_string(needed) + " px, has " + std::to_string(field.width()));
+        }
+    }
+    return cut;
+}
+
+}  // namespace
+
 // A language chosen while the tool bar is hidden: the chart's own Hide box takes its word
 // and hint; with the bar back, the day/dusk/night and orientation boxes show every entry
 // whole ("Skumring" is longer than "Dusk").
@@ -1916,22 +1955,7 @@ TEST_P(CoveringTableTest, TheChartsHideBoxAndTheToolBarsBoxesSpeakTheLanguageCho
     ASSERT_TRUE(ClickSeen(f.ckHideBar));
     ASSERT_TRUE(WaitFor([&] { return f.ToolBar1->isVisible(); }));
     ASSERT_EQ(f.Daylight->itemText(1).toStdString(), norsk.ReadString("ToolBar", "2b", "?"));
-    const auto entriesCut = [&] {
-        std::vector<std::string> cut;
-        for (QComboBox* box : {f.Daylight, f.DispMode}) {
-            QStyleOptionComboBox option;
-            option.initFrom(box);
-            const QRect field =
-                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-            for (int i = 0; i < box->count(); ++i) {
-                const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
-                if (needed > field.width())
-                    cut.push_back(testsupport::Where(box) + ": \"" + box->itemText(i).toStdString() + "\" needs " +
-                                  std::to_string(needed) + " px, has " + std::to_string(field.width()));
-            }
-        }
-        return cut;
-    };
+    const auto entriesCut = [&] { return BoxEntriesCut(f); };
     std::vector<std::string> cut;
     EXPECT_TRUE(WaitFor([&] { return (cut = entriesCut()).empty(); })) << testsupport::Joined(cut);
     for (QWidget* w :
@@ -1940,6 +1964,49 @@ TEST_P(CoveringTableTest, TheChartsHideBoxAndTheToolBarsBoxesSpeakTheLanguageCho
     }
     auto* overflow = f.ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
     EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
+}
+
+// The chart following the ship (the ship in the screen's middle), the alarm list open:
+// the data copy's question about its area, asked on the Data page, comes up beside the
+// ship, whole in the chart, clear of the side panel and the list, and its buttons answer.
+TEST_P(CoveringTableTest, TheDataCopysQuestionLeavesTheShipInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageData));
+    if (!f.ckDataArea->isChecked()) ASSERT_TRUE(ClickSeen(f.ckDataArea));
+    ASSERT_TRUE(f.ckDataArea->isChecked());
+
+    // The real box, as the officer gets it: no recorder answers it.
+    SetMessageBoxHandler({});
+    testsupport::ModalScript script;
+    bool asked = false;
+    script.Then([&](QWidget* box) {
+        asked = true;
+        const QRect frame = box->frameGeometry();
+        const QRect ship = ShipOnScreen();
+        const auto describe = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height());
+        };
+        EXPECT_FALSE(frame.intersects(ship)) << "box " << describe(frame) << " over the ship " << describe(ship);
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "box " << describe(frame);
+        for (const QRect& kept : {GlobalRect(f.MainPanel), AlarmList->frameGeometry()})
+            EXPECT_FALSE(frame.intersects(kept)) << "box " << describe(frame) << " over " << describe(kept);
+        auto* question = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(question, nullptr);
+        const bool answered = testsupport::ClickVisible(question->button(QMessageBox::No));
+        EXPECT_TRUE(answered) << "its No is not where it is seen";
+        if (!answered) question->done(QMessageBox::No);
+    });
+    ASSERT_TRUE(ClickSeen(f.btnDataExecute));
+    EXPECT_TRUE(WaitFor([&] { return asked && script.Done(); }));
+    ASSERT_NO_FATAL_FAILURE(CloseToolPages());
+    AlarmList->hide();
 }
 
 // The day's 20-minute log open at the chart's bottom right beside the alarm list, then
@@ -1977,3 +2044,72 @@ TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
     ASSERT_NO_FATAL_FAILURE(CloseToolPages());
     AlarmList->hide();
 }
+
+namespace {
+
+class NarrowScreenToolBarTest : public CoveringWindowsTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    QSize ScreenSize() const override { return GetParam(); }
+};
+
+}  // namespace
+
+// On the narrow screens the tool bar gives the day/dusk/night and orientation boxes the
+// room of their longest entry ("North up", "Skumring"), in English and in Norwegian; the
+// bar keeps every box in sight without overflowing.
+TEST_P(NarrowScreenToolBarTest, TheColourAndOrientationBoxesShowTheirEntriesWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.ToolBar1->isVisible(); }));
+    for (const bool norwegian : {false, true}) {
+        SCOPED_TRACE(norwegian ? "norsk" : "English");
+        if (norwegian) {
+            ASSERT_NO_FATAL_FAILURE(SwitchToNorwegian());
+        }
+        std::vector<std::string> cut;
+        EXPECT_TRUE(WaitFor([&] { return (cut = BoxEntriesCut(f)).empty(); })) << testsupport::Joined(cut);
+        for (QWidget* w : {static_cast<QWidget*>(f.Daylight), static_cast<QWidget*>(f.DispMode)})
+            EXPECT_TRUE(InSight(w)) << w->objectName().toStdString();
+        auto* overflow = f.ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "the bar overflows";
+    }
+}
+
+// The tool pages opened with their tool bar button on a narrow screen come over the side
+// panel's lower controls: those are hidden under the pages, not drawn through them.
+TEST_P(NarrowScreenToolBarTest, TheToolPagesHideTheSidePanelsControlsUnderThem) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TForm1& f = *form;
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+    ASSERT_TRUE(WaitFor([&] { return f.width() == GetParam().width() && f.MainPanel->isVisible(); }));
+    ASSERT_FALSE(f.ToolDlg->isVisible());
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("ToolBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return f.ToolDlg->isVisible(); }));
+    QApplication::processEvents();
+    const QRect pages = GlobalRect(f.ToolDlg);
+    int under = 0;
+    for (QWidget* control : f.MainPanel->findChildren<QWidget*>()) {
+        if (!control->isVisible() || f.ToolDlg->isAncestorOf(control) || control == f.ToolDlg) continue;
+        if (qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QLabel*>(control) == nullptr) continue;
+        const QRect hidden = GlobalRect(control).intersected(pages);
+        if (hidden.isEmpty()) continue;
+        ++under;
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QImage onScreen = f.grab(QRect(f.mapFromGlobal(hidden.topLeft()), hidden.size()))
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage drawnByPages = f.ToolDlg->grab(QRect(f.ToolDlg->mapFromGlobal(hidden.topLeft()), hidden.size()))
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(onScreen == drawnByPages) << "shows through the pages";
+    }
+    // On the 600-pixel screen the pages come over the scale buttons and the cursor panel.
+    if (GetParam().height() <= 600) EXPECT_GT(under, 0) << "the pages lie over none of the side panel's controls";
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("ToolBtn"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, NarrowScreenToolBarTest, ::testing::Values(QSize(1024, 600), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
