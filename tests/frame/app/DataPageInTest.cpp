@@ -288,6 +288,23 @@ TEST_F(DataPageInTest, AListFileBringsItsRouteTrackAndSymbol) {
     EXPECT_TRUE(StoredAt(kObjectSymbol, 38.0 + 33.0 / 60.0, -(76.0 + 33.0 / 60.0)));
 }
 
+// A list file whose sentences do not all start their lines: each is read wherever it
+// stands, and a line that holds none is counted in the closing box.
+TEST_F(DataPageInTest, AListFileSentenceIsReadWhereverItStandsInItsLine) {
+    const fs::path list = folder.Path() / "Data" / "marks.lst";
+    std::ofstream(list) << "$PZNQS,5,1,3833.000,N,07633.000,W,BUOY A\n"
+                           "   $PZNQS,5,1,3834.000,N,07634.000,W,BUOY B\n"
+                           "12:00:01 $PZNQS,5,1,3835.000,N,07635.000,W,BUOY C\n"
+                           "this line holds no sentence\n"
+                           "\n";
+    Tick(kSymbols);
+    ReadIn(list);
+    EXPECT_EQ(ClosingText(), "Read 3 symbols. 1 item of the file could not be read or stored.");
+    for (const double minutes : {33.0, 34.0, 35.0}) {
+        EXPECT_TRUE(StoredAt(kObjectSymbol, 38.0 + minutes / 60.0, -(76.0 + minutes / 60.0))) << minutes;
+    }
+}
+
 // A list file read again after its route was changed: the route's newer version replaces
 // the stored one, and the closing box says so in a sentence.
 TEST_F(DataPageInTest, ANewerVersionOfAStoredRouteReplacesItAndTheBoxSaysSo) {
