@@ -3,12 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -243,6 +246,66 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     first.waitForFinished(60000);
     std::error_code ec;
     std::filesystem::remove_all(otherHome, ec);
+}
+
+// A copy started on the program folder of a running one with another temporary folder
+// (a service, another terminal or login) is refused as one with the same temporary folder
+// is: it says why, ends at once with code 0, asks the running copy forward and leaves the
+// folder's settings as they are. A copy killed outright blocks no later start.
+TEST(SingleInstanceTest, ASecondStartWithAnotherTemporaryFolderIsRefused) {
+    EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
+    TempProgramFolder folder;
+    std::filesystem::create_directories(folder.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Demo.db"));
+    QProcess first;
+    first.setProcessEnvironment(ProgramEnvironment(folder.Path()));
+    first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(first.waitForStarted(60000));
+    ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, first))
+        << "the first copy never took its title; it " << Outcome(first);
+    const auto settingsFiles = [&] {
+        std::vector<std::pair<std::string, std::filesystem::file_time_type>> times;
+        for (const char* name : {"Zavivu.ini", "dta4.res", "dta42.res"}) {
+            std::error_code ec;
+            times.emplace_back(name, std::filesystem::last_write_time(folder.Path() / name, ec));
+        }
+        return times;
+    };
+    const auto before = settingsFiles();
+
+    // From here on the test and the copies it starts use a temporary folder of their own.
+    testsupport::OwnTemporaryFolder otherTmp;
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnvironment(folder.Path()));
+    second.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second copy ran beside the first";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("The chart workstation is already running."))) << said.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    const QByteArray forward("A second copy was refused: the window comes forward");
+    QByteArray firstSaid;
+    QElapsedTimer clock;
+    clock.start();
+    while (!firstSaid.contains(forward) && clock.elapsed() < 60000) {
+        first.waitForReadyRead(200);
+        firstSaid += first.readAllStandardError();
+    }
+    EXPECT_TRUE(firstSaid.contains(forward)) << "the running copy was not asked forward";
+    EXPECT_EQ(settingsFiles(), before);
+
+    // The running copy killed outright: the next start, with either temporary folder, runs.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    QProcess third;
+    third.setProcessEnvironment(ProgramEnvironment(folder.Path()));
+    third.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(third.waitForStarted(60000));
+    EXPECT_TRUE(WaitUntilHeld(kMainProgramTitle, third)) << "the start after a killed copy " << Outcome(third);
+    third.kill();
+    third.waitForFinished(60000);
 }
 
 // On a real display, with the running copy's alarm list open: a second start ends at once,
