@@ -346,11 +346,14 @@ void TForm1::ckDbxAClick(int n) {
 }
 
 void TForm1::rbDataInClick() {
+    // A function chosen while an area pick is armed ends the pick; the function clicked
+    // holds.
     if (AreaPickArmed) {
         AreaPickArmed = false;
         // The corner clicked before the cancel is forgotten: the next pick starts afresh.
         EditPointCount = 0;
-        rbDataIn->setChecked(true);
+        pnBrgHint->hide();
+        OverlayRedrawPending = true;
     }
     std::int32_t mode = kCopyDelete;
     if (rbDataOut->isChecked()) {

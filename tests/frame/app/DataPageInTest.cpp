@@ -520,4 +520,33 @@ TEST_F(DataPageInTest, ACancelledAreaPickForgetsItsFirstCorner) {
     EXPECT_EQ(Stored(kObjectRoute), 0u);
 }
 
+// After an area was deleted by its two corners, the function the officer clicks next is
+// the one that holds: "Out" asks where to write and writes the archive.
+TEST_F(DataPageInTest, OutChosenAfterAnAreaDeleteStaysOut) {
+    const QPoint c = form->MapBox->rect().center();
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "rute", {c + QPoint(-20, 10), c + QPoint(15, -15)}));
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "utenfor", {c + QPoint(130, 100), c + QPoint(140, 110)}));
+    ClickSeen(FindControl<QRadioButton>(form.get(), "rbDelete"));
+    Tick(kRoutes);
+    Tick(kTracks);
+    ClickSeen(FindControl<QPushButton>(form.get(), "btnDataExecute"));  // "Area": answered Yes
+    for (const QPoint corner : {c - QPoint(60, 50), c + QPoint(60, 50)}) {
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, corner));
+        form->iTimers1Timer1();
+    }
+    ASSERT_EQ(Stored(kObjectRoute), 1u) << "the area's route was not deleted";
+
+    auto* out = FindControl<QRadioButton>(form.get(), "rbDataOut");
+    ClickSeen(out);
+    EXPECT_TRUE(out->isChecked());
+    EXPECT_FALSE(FindControl<QRadioButton>(form.get(), "rbDataIn")->isChecked());
+    auto* area = FindControl<QCheckBox>(form.get(), "ckDataArea");
+    if (area->isChecked()) ClickSeen(area);  // the whole store
+    Tick(kRoutes);
+    const fs::path archive = folder.Path() / "Data" / "out1.zip";
+    ASSERT_NO_FATAL_FAILURE(ExecuteWithFile(nullptr, archive));
+    EXPECT_TRUE(fs::exists(archive)) << "no archive written";
+    EXPECT_TRUE(out->isChecked());
+}
+
 }  // namespace
