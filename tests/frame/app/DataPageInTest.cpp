@@ -29,6 +29,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -547,6 +548,39 @@ TEST_F(DataPageInTest, OutChosenAfterAnAreaDeleteStaysOut) {
     ASSERT_NO_FATAL_FAILURE(ExecuteWithFile(nullptr, archive));
     EXPECT_TRUE(fs::exists(archive)) << "no archive written";
     EXPECT_TRUE(out->isChecked());
+}
+
+// The area of a Delete dragged out on the chart, as the question says it may be: pressed
+// at one corner and let go at the other, what lies between is deleted, and nothing else.
+TEST_F(DataPageInTest, AnAreaDraggedOutIsTheAreaOfTheCopy) {
+    const QPoint c = form->MapBox->rect().center();
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "inne", {c + QPoint(-20, 10), c + QPoint(15, -15)}));
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "ute", {c + QPoint(130, 100), c + QPoint(140, 110)}));
+    ClickSeen(FindControl<QRadioButton>(form.get(), "rbDelete"));
+    Tick(kRoutes);
+    ClickSeen(FindControl<QPushButton>(form.get(), "btnDataExecute"));
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().caption, "Area");
+    EXPECT_NE(boxes.boxes.back().text.find("Drag"), std::string::npos) << boxes.boxes.back().text;
+    EXPECT_NE(boxes.boxes.back().text.find("click two"), std::string::npos) << boxes.boxes.back().text;
+
+    const QPoint from = c - QPoint(60, 50);
+    const QPoint to = c + QPoint(60, 50);
+    ASSERT_EQ(QApplication::widgetAt(form->MapBox->mapToGlobal(from)), form->MapBox);
+    QTest::mousePress(form->MapBox, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + (to - from) * step / 4),
+                         QPointF(form->MapBox->mapToGlobal(from + (to - from) * step / 4)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->MapBox, &move);
+        form->iTimers1Timer1();
+    }
+    QTest::mouseRelease(form->MapBox, Qt::LeftButton, Qt::NoModifier, to);
+    form->iTimers1Timer1();
+    StoreObjectReader reader(ObjectStore());
+    const std::vector<MarinerObjectHeader> left = reader.HeadersOfType(kObjectRoute);
+    ASSERT_EQ(left.size(), 1u) << "the dragged area deleted nothing, or more than it held";
+    EXPECT_EQ(HeaderName(left[0]), "ute");
 }
 
 }  // namespace
