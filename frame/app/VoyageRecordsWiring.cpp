@@ -24,7 +24,6 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
-#include "frame/app/BoxText.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/ClockText.h"
 #include "frame/app/MainLoop.h"
@@ -88,7 +87,7 @@ LogHeading Heading(QDate day) {
 DataCopyHost ProgramCopyHost() {
     DataCopyHost host;
     host.askYesNo = [](const std::string& caption, const std::string& text) {
-        return ShowMessageBox(text, Literal(caption), BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
+        return ShowMessageBox(text, caption, BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
     };
     host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
         ShowMessageBox(text, caption, error ? BoxIcon::Error : BoxIcon::Information);

@@ -23,13 +23,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,7 +37,6 @@
 #include "BundledChartWindowTest.h"
 #include "TrackArchive.h"
 #include "chartdisplay/IMarinerStore.h"
-#include "frame/app/BoxText.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/app/VoyageRecordsWiring.h"
@@ -453,7 +452,7 @@ TEST_F(DataPageInTest, OutToAnExistingArchiveAsksOnceInTheChosenLanguage) {
         Tick(kRoutes);
         ASSERT_NO_FATAL_FAILURE(ExecuteWithFile(nullptr, archive));
         std::vector<std::string> expected;
-        if (exists) expected.push_back(Literal(archive.string()));  // the question, captioned by the file
+        if (exists) expected.push_back(archive.string());  // the question, captioned by the file as it stands
         expected.push_back("Transferred");
         EXPECT_EQ(Captions(), expected);
         if (exists) EXPECT_EQ(boxes.boxes.front().text, NorwegianAuxText("3"));
