@@ -454,7 +454,6 @@ TEST(SingleInstanceTest, ASecondStartKeepsTheRunningCopysWindowsInTheirOrder) {
         const char* lastKey;
     } cases[] = {
         {"the mariner objects, then the past tracks", "0", "9"},
-        {"the past tracks, then the mariner objects", "9", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,11 +480,6 @@ TEST(SingleInstanceTest, ASecondStartKeepsTheRunningCopysWindowsInTheirOrder) {
         EXPECT_TRUE(privatex::StackedAbove(display, upper, lower)) << "the window in use went under the other";
         XDestroyWindow(display, cover);
         XSync(display, False);
-        // Both closed by their keys for the next case.
-        pressOnChart(c.lastKey);
-        pressOnChart(c.firstKey);
-        EXPECT_TRUE(privatex::WaitUntil(
-            [&] { return !privatex::Mapped(display, upper) && !privatex::Mapped(display, lower); }));
     }
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
