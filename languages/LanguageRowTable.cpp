@@ -517,7 +517,9 @@ constexpr LanguageRow kRows[] = {
     {"SymbolDlg", "5", TextDefault::Current, "SymbDlg", "txAfter", RowTarget::Caption, -1},
     {"SymbolDlg", "17", TextDefault::Current, "SymbDlg", "ckSymbols", RowTarget::Caption, -1},
     {"SymbolDlg", "18", TextDefault::Current, "SymbDlg", "ckLines", RowTarget::Caption, -1},
+    // The important line's label: key "6", after the "21" that older files carry.
     {"SymbolDlg", "21", TextDefault::Current, "SymbDlg", "txSelect", RowTarget::Caption, -1},
+    {"SymbolDlg", "6", TextDefault::Current, "SymbDlg", "txSelect", RowTarget::Caption, -1},
     {"SymbolDlg", "19", TextDefault::Current, "SymbDlg", "btnSelect", RowTarget::Caption, -1},
     {"SymbolDlg", "20", TextDefault::Current, "SymbDlg", "btnPrint", RowTarget::Caption, -1},
     {"SymbolDlg", "h7", TextDefault::Current, "SymbDlg", "btnSelect", RowTarget::Hint, -1},

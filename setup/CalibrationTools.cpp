@@ -54,7 +54,8 @@ CalibrationStatus ReadCalibrationStatus(const fs::path& colorFolder, bool monito
         // An ordinary monitor without a control line: nothing has failed.
         s.panel = CalibrationStatus::Panel::Plain;
         s.text = "No serial line to monitor!";
-    } else if (s.name == "Unknown") {
+    } else if (s.name.empty() || s.name == "Unknown") {
+        // No calibration file, or one that names no calibration: none was loaded.
         s.panel = CalibrationStatus::Panel::Red;
         s.warningText = true;
         s.text = "Calibration not performed!";

@@ -5,9 +5,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/Trace.h"
@@ -227,4 +230,44 @@ int RaiseWindowsTitled(const std::string& title) {
 int CloseWindowsTitled(const std::string& title) {
     if (title.empty()) return 0;
     return ActOnWindows("CloseWindowsTitled", TitledAs(title), Close);
+}
+
+std::vector<std::uint64_t> InStackingOrder(const std::vector<std::uint64_t>& windows) {
+    if (windows.empty()) return {};
+    DisplayConnection connection;
+    Display* display = connection.get();
+    if (display == nullptr) return {};
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) return {};
+    const std::vector<Window> stacking(children, children + count);
+    if (children != nullptr) XFree(children);
+    // Each window's place: that of its ancestor among the root's children (a window
+    // manager's frame, or the window itself).
+    const auto place = [&](Window window) -> long {
+        for (int depth = 0; depth <= kTreeDepth && window != 0; ++depth) {
+            for (std::size_t i = 0; i < stacking.size(); ++i) {
+                if (stacking[i] == window) return static_cast<long>(i);
+            }
+            Window up = 0;
+            Window* below = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(display, window, &rootReturn, &up, &below, &n) == 0) return -1;
+            if (below != nullptr) XFree(below);
+            if (up == root) return -1;
+            window = up;
+        }
+        return -1;
+    };
+    std::vector<std::pair<long, std::size_t>> places;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const long p = place(static_cast<Window>(windows[i]));
+        places.emplace_back(p < 0 ? static_cast<long>(stacking.size()) : p, i);
+    }
+    std::stable_sort(places.begin(), places.end());
+    std::vector<std::uint64_t> ordered;
+    for (const auto& [p, i] : places) ordered.push_back(windows[i]);
+    return ordered;
 }

@@ -3,6 +3,7 @@
 // display. GUI thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Raises the top-level windows the process `pid` owns (by their _NET_WM_PID): through
 // the window manager's activation request when it has one (a minimised window is
@@ -19,3 +20,9 @@ int RaiseWindowsTitled(const std::string& title);
 // would (the window manager's close, else WM_DELETE_WINDOW); the program decides what it
 // does with it. The number of windows asked.
 int CloseWindowsTitled(const std::string& title);
+
+// The given top-level windows (X window ids) in the order the display stacks them, the
+// lowest first; a window under a window manager's frame stands where its frame stands.
+// Windows the display does not stack come last, in their given order. Empty without a
+// display.
+std::vector<std::uint64_t> InStackingOrder(const std::vector<std::uint64_t>& windows);

@@ -76,6 +76,15 @@ int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
     // The own title first, then the others': of two programs starting together at least
     // one sees the other, so the workstation and the setup program never run together.
+    // The program folder first: a copy started with another temporary folder, as another
+    // user or on another display would otherwise run on the same settings and records.
+    FolderHold folder;
+    if (!folder.Take(platform::ProgramFolder(), kMainProgramTitle)) {
+        platform::Trace("<WinMain> The workstation already runs on this program folder");
+        AskFolderHolderToComeForward(platform::ProgramFolder(), kMainProgramTitle);
+        TellAlreadyRunning();
+        return 0;
+    }
     TitleHold title;
     if (!title.Take(kMainProgramTitle) || IsTitleHeld(kOtherEditionTitle)) {
         platform::Trace("<WinMain> The workstation is already running");
@@ -114,11 +123,13 @@ int WinMain(int argc, char** argv) {
         SplashProgress("Create UI forms");
         Form1 = new TForm1();
         CreateAppWindows(Form1);
-        title.OnComeForward([] {
+        const auto comeForward = [] {
             if (Form1 == nullptr) return;
             platform::Trace("<WinMain> A second copy was refused: the window comes forward");
             WindowsInSight::BringForward(Form1);
-        });
+        };
+        title.OnComeForward(comeForward);
+        folder.OnComeForward(comeForward);
         FormsReady = true;
         Form1->PaceStartUp();
         // The main window shows itself with its first chart picture; until then the splash
@@ -141,5 +152,6 @@ int WinMain(int argc, char** argv) {
         frmSplash = nullptr;
     }
     title.Release();
+    folder.Release();
     return 0;
 }

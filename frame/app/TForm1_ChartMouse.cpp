@@ -138,12 +138,13 @@ void TForm1::InstallChartMouse() {
         if (e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint p = m->position().toPoint();
-            // A weather area dragged out (pressed at one corner, let go at the other) is
-            // ended where it is let go, as a second click would end it.
+            // An area dragged out (pressed at one corner, let go at the other: a weather
+            // area, or the area of a data copy) is ended where it is let go, as a second
+            // click would end it.
             const IntPoint anchor = chartFrame_->items.anchorPixel;
             const bool dragged =
                 std::abs(p.x() - anchor.x) + std::abs(p.y() - anchor.y) >= QApplication::startDragDistance();
-            if (m->button() == Qt::LeftButton && FAreaSelectMode && EditPointCount == 1 && dragged) {
+            if (m->button() == Qt::LeftButton && (FAreaSelectMode || AreaPickArmed) && EditPointCount == 1 && dragged) {
                 MapBoxMouseMove(MapBox, m->modifiers(), p.x(), p.y());
                 MapBoxMouseDown(MapBox, Qt::LeftButton, m->modifiers(), p.x(), p.y());
                 return true;

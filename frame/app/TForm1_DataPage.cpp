@@ -56,6 +56,10 @@ constexpr std::int32_t kSelectShown = 2;
 constexpr std::int32_t kSelectArea = 4;
 // Seconds until the chart display settings are applied after a shown folder changed.
 constexpr int kShownFolderDelaySeconds = 3;
+
+// The question before an area pick: what the pick takes, then whether it starts.
+constexpr std::string_view kAreaQuestionEnglish =
+    "Drag the area of the data copy on the chart, or click two opposite corners of it.\nPick the area now?";
 // Text number of the question before the area pick.
 
 // The files of the store in a data folder (the older keyed files and the SQLite file with
@@ -346,11 +350,14 @@ void TForm1::ckDbxAClick(int n) {
 }
 
 void TForm1::rbDataInClick() {
+    // A function chosen while an area pick is armed ends the pick; the function clicked
+    // holds.
     if (AreaPickArmed) {
         AreaPickArmed = false;
         // The corner clicked before the cancel is forgotten: the next pick starts afresh.
         EditPointCount = 0;
-        rbDataIn->setChecked(true);
+        pnBrgHint->hide();
+        OverlayRedrawPending = true;
     }
     std::int32_t mode = kCopyDelete;
     if (rbDataOut->isChecked()) {
@@ -403,9 +410,8 @@ void TForm1::btnDataExecuteClick(bool withSender) {
             pnBrgHint->show();
             pnBrgHint->raise();
         }
-        const BoxAnswer answer =
-            ShowMessageBox(LanguageTextOr(langtext::kAreaQuestion, "Drag the area of the data copy on the chart."),
-                           "Area", BoxIcon::Warning, BoxButtons::YesNo);
+        const BoxAnswer answer = ShowMessageBox(LanguageTextOr(langtext::kAreaQuestion, kAreaQuestionEnglish), "Area",
+                                                BoxIcon::Warning, BoxButtons::YesNo);
         if (answer == BoxAnswer::Yes) {
             AreaPickArmed = true;
             // The pick takes two clicks of its own, whatever was counted before it.

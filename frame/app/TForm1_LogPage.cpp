@@ -297,6 +297,11 @@ void TForm1::btnReplayClick() {
     } else {
         VoyageRecords().StopReplay();
         if (TheAlarmManager != nullptr) TheAlarmManager->SetSuspended(false);
+        // The clock that showed the replayed time shows the present time again at once.
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        ShowClock(local);
         // The target the replay was to centre the chart on is forgotten with the replay.
         if (ReplayDlg != nullptr) ReplayDlg->followMmsi = 0;
     }

@@ -44,6 +44,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/BarPictures.h"
 #include "frame/app/ChartCoreAdapter.h"
+#include "frame/app/ClockText.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/ExchangeFiles.h"
 #include "frame/app/LinesOfPositionWiring.h"  // lines of position
@@ -1399,12 +1400,7 @@ void TForm1::PerMinuteWork() {
     TimeMarker = local.tm_min;
 }
 
-void TForm1::ShowClock(const std::tm& local) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d  %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_year % 100,
-                  local.tm_hour, local.tm_min);
-    TimeLabel->setText(QString::fromLatin1(text));
-}
+void TForm1::ShowClock(const std::tm& local) { TimeLabel->setText(ClockText(local)); }
 
 // ---------------------------------------------------------------------------------------
 // The 10 s, 5 s and 25 ms timers.

@@ -29,7 +29,6 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppRouteOperations.h"
-#include "frame/app/BoxText.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MessageBox.h"
@@ -960,7 +959,7 @@ void TForm1::OpenNetworkInputs() {
             static bool shown = false;
             if (!ServiceMode || shown) return;
             shown = true;
-            ShowMessageBox(Literal(error), "Network input " + std::to_string(input), BoxIcon::Warning);
+            ShowMessageBox(error, "Network input " + std::to_string(input), BoxIcon::Warning);
             shown = false;
         };
         netInputs_->ConnectNetworkInputs();

@@ -13,7 +13,6 @@
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
-#include "frame/app/BoxText.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
@@ -195,7 +194,7 @@ public:
         if (TheAlarmManager != nullptr) TheAlarmManager->ClearAlarm(alarmkey::Single(kBackupCommCode), kBackupCommCode);
     }
     void ShowServiceWarning(const std::string& caption, const std::string& text) override {
-        if (ServiceMode) ShowMessageBox(Literal(text), caption, BoxIcon::Warning);
+        if (ServiceMode) ShowMessageBox(text, caption, BoxIcon::Warning);
     }
     void ShowStartFailure(const std::string& text) override {
         // Listed, not a box: the start goes on to the chart without the link's server.

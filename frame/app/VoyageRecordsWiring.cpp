@@ -24,8 +24,8 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
-#include "frame/app/BoxText.h"
 #include "frame/app/ChartCore.h"
+#include "frame/app/ClockText.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MainWindowIndicators.h"
 #include "frame/app/MarinerStoreHost.h"
@@ -87,7 +87,7 @@ LogHeading Heading(QDate day) {
 DataCopyHost ProgramCopyHost() {
     DataCopyHost host;
     host.askYesNo = [](const std::string& caption, const std::string& text) {
-        return ShowMessageBox(text, Literal(caption), BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
+        return ShowMessageBox(text, caption, BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
     };
     host.showMessage = [](const std::string& caption, const std::string& text, bool error) {
         ShowMessageBox(text, caption, error ? BoxIcon::Error : BoxIcon::Information);
@@ -676,6 +676,18 @@ void ConnectVoyageRecordWindows(QWidget*) {
     }
     if (ReplayDlg != nullptr) {
         ReplayDlg->replayFolder = Folder("Replay");
+        // The side panel's clock shows the replayed day and minute.
+        ReplayDlg->hooks.showMinute = [](int minute) {
+            if (Form1 == nullptr || ReplayDlg == nullptr) return;
+            const QDate day = ReplayDlg->dtpDate->date();
+            std::tm shown{};
+            shown.tm_year = day.year() - 1900;
+            shown.tm_mon = day.month() - 1;
+            shown.tm_mday = day.day();
+            shown.tm_hour = minute / 60;
+            shown.tm_min = minute % 60;
+            Form1->TimeLabel->setText(ClockText(shown));
+        };
         ReplayDlg->hooks.displayTick = [] {
             if (Form1 != nullptr) Form1->iTimers1Timer1();
         };

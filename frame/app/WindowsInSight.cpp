@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <map>
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/BottomLeftStack.h"
+#include "frame/app/ProcessWindows.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/core/GlobalTables.h"
@@ -357,12 +360,29 @@ void WindowsInSight::BringForward(QWidget* mainWindow) {
     mainWindow->raise();
     mainWindow->activateWindow();
     const std::vector<QWidget*> alarms = AlarmWindows();
+    std::vector<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == mainWindow || !Shown(w) || std::find(alarms.begin(), alarms.end(), w) != alarms.end()) continue;
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen) continue;
-        w->raise();
+        shown.push_back(w);
     }
+    // Raised from the lowest to the highest as the display stacks them now: the window in
+    // use stays above the others.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        std::vector<std::uint64_t> ids;
+        std::map<std::uint64_t, QWidget*> byId;
+        for (QWidget* w : shown) {
+            const auto id = static_cast<std::uint64_t>(w->winId());
+            ids.push_back(id);
+            byId[id] = w;
+        }
+        const std::vector<std::uint64_t> ordered = InStackingOrder(ids);
+        if (ordered.size() == shown.size()) {
+            for (std::size_t i = 0; i < ordered.size(); ++i) shown[i] = byId[ordered[i]];
+        }
+    }
+    for (QWidget* w : shown) w->raise();
     for (QWidget* w : alarms) {
         if (Shown(w)) w->raise();
     }

@@ -56,7 +56,8 @@ public:
     std::vector<QRect> LeftBars() const;
     // The alarm windows that stay above all others.
     static std::vector<QWidget*> AlarmWindows();
-    // Brings `mainWindow` to the front with the program's shown windows above it, the alarm
+    // Brings `mainWindow` to the front with the program's shown windows above it in the
+    // order they stand among themselves (the one in use stays on top of them), the alarm
     // windows on top: with no window manager to keep them above their owner, raising the
     // main window alone would hide them behind it.
     static void BringForward(QWidget* mainWindow);

@@ -69,10 +69,13 @@ std::string DecodeLine(std::string_view raw) {
     return platform::Windows1252ToUtf8(bytes);
 }
 
+// What every sentence of a list file begins with.
+constexpr std::string_view kSentenceFamily = "$PZNQ";
+
 // The sentence identifier at the start of a line ("$PZNQS"), empty when the line does
-// not start with one of the family.
+// not start with one of the family (the lines read start at their sentence).
 std::string_view SentenceOf(std::string_view line) {
-    if (line.substr(0, 5) != "$PZNQ") return {};
+    if (line.substr(0, kSentenceFamily.size()) != kSentenceFamily) return {};
     return line.substr(0, line.find(','));
 }
 
@@ -513,6 +516,8 @@ bool ImportListFile(const std::filesystem::path& file, const ListImportOptions& 
     all << in.rdbuf();
     const std::string bytes = all.str();
     std::vector<std::string> lines;
+    // Lines that hold no sentence of the family (blank ones aside): said in the result.
+    int withoutSentence = 0;
     std::size_t start = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
     while (start < bytes.size()) {
@@ -520,7 +525,14 @@ bool ImportListFile(const std::filesystem::path& file, const ListImportOptions& 
         if (end == std::string::npos) end = bytes.size();
         std::string_view raw(bytes.data() + start, end - start);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        lines.push_back(DecodeLine(raw));
+        std::string line = DecodeLine(raw);
+        // A sentence counts wherever it stands in its line: what comes before it goes.
+        if (const std::size_t at = line.find(kSentenceFamily); at != std::string::npos) {
+            line.erase(0, at);
+        } else if (!Trim(line).empty()) {
+            ++withoutSentence;
+        }
+        lines.push_back(std::move(line));
         start = end + 1;
     }
     ListImportOptions effective = options;
@@ -530,5 +542,6 @@ bool ImportListFile(const std::filesystem::path& file, const ListImportOptions& 
         importer.ImportDepths();
     else
         importer.ImportObjects();
+    counts.errors += withoutSentence;
     return true;
 }

@@ -2,12 +2,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <string_view>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -35,14 +40,19 @@ std::string ComputerScope() {
     return ec ? std::string() : link.string();
 }
 
+// The title with every character but letters and digits made "_".
+QString ReadableTitle(const std::string& title) {
+    QString readable;
+    for (char c : title) readable += (std::isalnum(static_cast<unsigned char>(c)) ? QChar(c) : QChar('_'));
+    return readable;
+}
+
 // A short, file-name-safe key of the computer and the title.
 QString TitleKey(const std::string& title) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(ComputerScope() + '\n' + title), QCryptographicHash::Sha1)
             .toHex();
-    QString readable;
-    for (char c : title) readable += (std::isalnum(static_cast<unsigned char>(c)) ? QChar(c) : QChar('_'));
-    return QStringLiteral("zavivu-%1-%2").arg(readable, QString::fromLatin1(digest.left(12)));
+    return QStringLiteral("zavivu-%1-%2").arg(ReadableTitle(title), QString::fromLatin1(digest.left(12)));
 }
 
 // Whether the process that wrote a lock file still runs, judged as QLockFile judges a
@@ -76,6 +86,56 @@ bool NamesThisProcess(const QLockFile& lock) {
     return lock.getLockInfo(&pid, &hostName, &programName) && pid == QCoreApplication::applicationPid();
 }
 
+// A local server that answers peers: one asks whether we run (it connects and leaves) or
+// asks us to come forward (it sends the request); a peer that does neither is dropped
+// after a while. The server exists also when it could not listen (said in the trace).
+std::unique_ptr<QLocalServer> ListenForPeers(const QString& name, QLocalServer::SocketOptions options,
+                                             const std::shared_ptr<std::function<void()>>& handler,
+                                             const std::string& caller) {
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(options);
+    if (!server->listen(name)) {
+        platform::Trace(caller + " Cannot listen on " + name.toStdString() + ": " +
+                        server->errorString().toStdString());
+        return server;
+    }
+    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [s = server.get(), handler] {
+        while (QLocalSocket* socket = s->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, handler] {
+                if (socket->readAll().contains(kComeForwardRequest) && *handler) (*handler)();
+                socket->disconnectFromServer();
+            });
+            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+            if (socket->bytesAvailable() > 0) emit socket->readyRead();
+            if (socket->state() != QLocalSocket::ConnectedState) socket->deleteLater();
+        }
+    });
+    return server;
+}
+
+// Sends the come-forward request to the server `name`; false when no server took it.
+bool SendComeForward(const QString& name, QLocalSocket::SocketOptions options) {
+    QLocalSocket socket;
+    socket.setSocketOptions(options);
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(1000)) return false;
+    socket.write(kComeForwardRequest);
+    if (!socket.waitForBytesWritten(1000)) return false;
+    // The holder hangs up once it has read the request.
+    socket.waitForDisconnected(1000);
+    return true;
+}
+
+// The folder as the file system names it whatever path led to it (links, "..", a
+// trailing separator), so that every path to one folder gives one lock and one server.
+std::filesystem::path CanonicalFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+    if (ec) canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    return ec ? folder.lexically_normal() : canonical;
+}
+
 }  // namespace
 
 std::string TitleServerName(const std::string& title) { return TitleKey(title).toStdString(); }
@@ -99,30 +159,10 @@ bool TitleHold::Take(const std::string& title) {
         lock->removeStaleLockFile();
         if (!lock->tryLock(0)) return false;
     }
-    auto server = std::make_unique<QLocalServer>();
     const QString name = QString::fromStdString(TitleServerName(title));
     // We own the lock, so a socket file left by a crashed holder is stale.
     QLocalServer::removeServer(name);
-    if (!server->listen(name)) {
-        platform::Trace("<TitleHold::Take> Cannot listen on " + name.toStdString() + ": " +
-                        server->errorString().toStdString());
-    } else {
-        // A peer asks whether we run (it connects and leaves) or asks us to come forward
-        // (it sends the request); a peer that does neither is dropped after a while.
-        QObject::connect(server.get(), &QLocalServer::newConnection, server.get(),
-                         [s = server.get(), handler = comeForward_] {
-                             while (QLocalSocket* socket = s->nextPendingConnection()) {
-                                 QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                                 QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, handler] {
-                                     if (socket->readAll().contains(kComeForwardRequest) && *handler) (*handler)();
-                                     socket->disconnectFromServer();
-                                 });
-                                 QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
-                                 if (socket->bytesAvailable() > 0) emit socket->readyRead();
-                                 if (socket->state() != QLocalSocket::ConnectedState) socket->deleteLater();
-                             }
-                         });
-    }
+    std::unique_ptr<QLocalServer> server = ListenForPeers(name, {}, comeForward_, "<TitleHold::Take>");
     lock_ = std::move(lock);
     server_ = std::move(server);
     lockFile_ = lockFile;
@@ -144,14 +184,7 @@ void TitleHold::Release() {
 }
 
 bool AskToComeForward(const std::string& title) {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(TitleServerName(title)));
-    if (!socket.waitForConnected(1000)) return false;
-    socket.write(kComeForwardRequest);
-    if (!socket.waitForBytesWritten(1000)) return false;
-    // The holder hangs up once it has read the request.
-    socket.waitForDisconnected(1000);
-    return true;
+    return SendComeForward(QString::fromStdString(TitleServerName(title)), QLocalSocket::NoOptions);
 }
 
 bool IsTitleHeld(const std::string& title) {
@@ -176,4 +209,71 @@ bool IsTitleHeld(const std::string& title) {
     }
     if (pid == QCoreApplication::applicationPid()) return HeldHere(lockFile.toStdString());
     return LockOwnerAlive(pid, programName);
+}
+
+std::filesystem::path FolderLockFile(const std::filesystem::path& folder, const std::string& title) {
+    return CanonicalFolder(folder) / ("." + ReadableTitle(title).toStdString() + ".lock");
+}
+
+std::string FolderServerName(const std::filesystem::path& folder, const std::string& title) {
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(CanonicalFolder(folder).string() + '\n' + title),
+                                 QCryptographicHash::Sha1)
+            .toHex();
+    return QStringLiteral("zavivu-folder-%1-%2")
+        .arg(ReadableTitle(title), QString::fromLatin1(digest.left(16)))
+        .toStdString();
+}
+
+FolderHold::FolderHold() = default;
+
+FolderHold::~FolderHold() { Release(); }
+
+bool FolderHold::Take(const std::filesystem::path& folder, const std::string& title) {
+    if (held_) return true;
+    const std::filesystem::path lockFile = FolderLockFile(folder, title);
+    // Made readable by every user, so that a copy started as another user finds the lock.
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::fchmod(fd, 0644);
+    } else {
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        // A lock file of another user: a shared read is enough to lock it.
+        if (fd < 0 && errno != ENOENT) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        std::error_code ec;
+        if (std::filesystem::exists(lockFile, ec) || ec) {
+            platform::Trace("<FolderHold::Take> Cannot open " + lockFile.string() + ": " + std::strerror(error));
+            return false;
+        }
+        // A folder where nothing can be made: no copy holds it either.
+        platform::Trace("<FolderHold::Take> No lock file can be made in " + lockFile.parent_path().string());
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return false;
+        platform::Trace("<FolderHold::Take> Cannot lock " + lockFile.string() + ": " + std::strerror(error));
+        fd = -1;
+    }
+    fd_ = fd;
+    held_ = true;
+    server_ = ListenForPeers(QString::fromStdString(FolderServerName(folder, title)),
+                             QLocalServer::AbstractNamespaceOption, comeForward_, "<FolderHold::Take>");
+    return true;
+}
+
+void FolderHold::Release() {
+    if (server_) server_->close();
+    server_.reset();
+    // The file stays: removing it could take it from under a copy that opened it to lock.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    held_ = false;
+}
+
+bool AskFolderHolderToComeForward(const std::filesystem::path& folder, const std::string& title) {
+    return SendComeForward(QString::fromStdString(FolderServerName(folder, title)),
+                           QLocalSocket::AbstractNamespaceOption);
 }

@@ -6,6 +6,7 @@
 // title is held: it connects to the server, and falls back to the lock file (whose
 // owner is checked alive, so a crashed program does not block the next start).
 // GUI thread only (the server needs the event loop to accept and drop connections).
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,42 @@ private:
     std::string lockFile_;
     std::shared_ptr<std::function<void()>> comeForward_ = std::make_shared<std::function<void()>>();
 };
+
+// How a running program holds its program folder, whatever temporary folder, user or
+// display a second copy is started with: an exclusive lock on a file in the folder, which
+// the system drops when the holder ends however it ends (a killed copy blocks nothing),
+// plus a local server in the abstract namespace named after the folder's canonical path,
+// through which a refused copy asks the holder to come forward. GUI thread only.
+class FolderHold {
+public:
+    FolderHold();
+    ~FolderHold();
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+    // Takes `folder` for the program `title`. False when another process holds it, or
+    // when its lock file is there but cannot be opened (whether a copy runs cannot be
+    // told). A folder where no lock file can be made is taken without one.
+    bool Take(const std::filesystem::path& folder, const std::string& title);
+    void Release();
+    bool Held() const { return held_; }
+    // Called (on the GUI thread) when a refused copy asks the holder to come forward.
+    void OnComeForward(std::function<void()> handler) { *comeForward_ = std::move(handler); }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    std::unique_ptr<QLocalServer> server_;
+    std::shared_ptr<std::function<void()>> comeForward_ = std::make_shared<std::function<void()>>();
+};
+
+// Asks the process that holds `folder` for `title` to bring its windows forward. False
+// when no holder took the request.
+bool AskFolderHolderToComeForward(const std::filesystem::path& folder, const std::string& title);
+
+// The lock file and the local server name (abstract namespace) of a program folder.
+std::filesystem::path FolderLockFile(const std::filesystem::path& folder, const std::string& title);
+std::string FolderServerName(const std::filesystem::path& folder, const std::string& title);
 
 // Asks the process that holds `title` to bring its window forward. False when no holder
 // took the request.

@@ -41,6 +41,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/libs/SingleInstance.h"
 #include "platform/win/IniFile.h"
+#include "setup/CalibrationTools.h"
 #include "setup/PortView.h"
 #include "setup/SetupManager.h"
 #include "setup/TWaitWin.h"
@@ -308,6 +309,40 @@ TEST_F(SetupFormTest, ChartPageShowsPicturesAndAPlainMonitorNotice) {
     EXPECT_EQ(Find<QLabel>(form, "lblMonitorStatus")->text(), "No serial line to monitor!");
     EXPECT_TRUE(Find<QFrame>(form, "PanelMonitorStatus")->styleSheet().isEmpty());
     form.close();
+}
+
+// A new installation with no calibration file: once the installer names the monitor's
+// control line, the Misc page says on red that no calibration was performed, whatever
+// monitor type the display reports.
+TEST_F(SetupFormTest, AMonitorLineWithoutACalibrationFileSaysCalibrationNotPerformed) {
+    struct Case {
+        const char* name;
+        const char* displayType;  // nullptr: no display-type file
+    } cases[] = {{"no monitor type", nullptr}, {"a known monitor type", "JH19T14 MMD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.Path() / kColorFolder);
+        if (c.displayType != nullptr) {
+            fs::create_directories(folder.Path() / kColorFolder);
+            std::ofstream(folder.Path() / kColorFolder / kDisplayTypeFile) << c.displayType << "\r\n";
+        }
+        TForm1 form(SetupManager::CreateDefault());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.PageControl1->setCurrentWidget(form.TabSheet1);
+        // "Monitor ctrl COM 1", typed into its box.
+        auto* port = Find<QSpinBox>(form, "seMonitorPort");
+        QTest::mouseClick(port, Qt::LeftButton);
+        port->selectAll();
+        QTest::keyClicks(port, "1");
+        ASSERT_EQ(port->value(), 1);
+        QTabBar* tabs = form.PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form.PageControl1->indexOf(form.TabSheet3)).center());
+        ASSERT_EQ(form.PageControl1->currentWidget(), form.TabSheet3);
+        EXPECT_EQ(Find<QLabel>(form, "lblMonitorStatus")->text(), "Calibration not performed!");
+        EXPECT_TRUE(Find<QFrame>(form, "PanelMonitorStatus")->styleSheet().contains("#ff0000"));
+        form.close();
+    }
 }
 
 TEST_F(SetupFormTest, WaitWindowShowsItsWholeTextAndPicture) {

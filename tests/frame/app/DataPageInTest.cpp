@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -36,7 +37,6 @@
 #include "BundledChartWindowTest.h"
 #include "TrackArchive.h"
 #include "chartdisplay/IMarinerStore.h"
-#include "frame/app/BoxText.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/app/VoyageRecordsWiring.h"
@@ -288,6 +288,23 @@ TEST_F(DataPageInTest, AListFileBringsItsRouteTrackAndSymbol) {
     EXPECT_TRUE(StoredAt(kObjectSymbol, 38.0 + 33.0 / 60.0, -(76.0 + 33.0 / 60.0)));
 }
 
+// A list file whose sentences do not all start their lines: each is read wherever it
+// stands, and a line that holds none is counted in the closing box.
+TEST_F(DataPageInTest, AListFileSentenceIsReadWhereverItStandsInItsLine) {
+    const fs::path list = folder.Path() / "Data" / "marks.lst";
+    std::ofstream(list) << "$PZNQS,5,1,3833.000,N,07633.000,W,BUOY A\n"
+                           "   $PZNQS,5,1,3834.000,N,07634.000,W,BUOY B\n"
+                           "12:00:01 $PZNQS,5,1,3835.000,N,07635.000,W,BUOY C\n"
+                           "this line holds no sentence\n"
+                           "\n";
+    Tick(kSymbols);
+    ReadIn(list);
+    EXPECT_EQ(ClosingText(), "Read 3 symbols. 1 item of the file could not be read or stored.");
+    for (const double minutes : {33.0, 34.0, 35.0}) {
+        EXPECT_TRUE(StoredAt(kObjectSymbol, 38.0 + minutes / 60.0, -(76.0 + minutes / 60.0))) << minutes;
+    }
+}
+
 // A list file read again after its route was changed: the route's newer version replaces
 // the stored one, and the closing box says so in a sentence.
 TEST_F(DataPageInTest, ANewerVersionOfAStoredRouteReplacesItAndTheBoxSaysSo) {
@@ -435,7 +452,7 @@ TEST_F(DataPageInTest, OutToAnExistingArchiveAsksOnceInTheChosenLanguage) {
         Tick(kRoutes);
         ASSERT_NO_FATAL_FAILURE(ExecuteWithFile(nullptr, archive));
         std::vector<std::string> expected;
-        if (exists) expected.push_back(Literal(archive.string()));  // the question, captioned by the file
+        if (exists) expected.push_back(archive.string());  // the question, captioned by the file as it stands
         expected.push_back("Transferred");
         EXPECT_EQ(Captions(), expected);
         if (exists) EXPECT_EQ(boxes.boxes.front().text, NorwegianAuxText("3"));
@@ -501,6 +518,68 @@ TEST_F(DataPageInTest, ACancelledAreaPickForgetsItsFirstCorner) {
     ASSERT_NO_FATAL_FAILURE(clickChart(c - QPoint(60, 50)));
     EXPECT_EQ(Stored(kObjectTrack), 0u);
     EXPECT_EQ(Stored(kObjectRoute), 0u);
+}
+
+// After an area was deleted by its two corners, the function the officer clicks next is
+// the one that holds: "Out" asks where to write and writes the archive.
+TEST_F(DataPageInTest, OutChosenAfterAnAreaDeleteStaysOut) {
+    const QPoint c = form->MapBox->rect().center();
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "rute", {c + QPoint(-20, 10), c + QPoint(15, -15)}));
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "utenfor", {c + QPoint(130, 100), c + QPoint(140, 110)}));
+    ClickSeen(FindControl<QRadioButton>(form.get(), "rbDelete"));
+    Tick(kRoutes);
+    Tick(kTracks);
+    ClickSeen(FindControl<QPushButton>(form.get(), "btnDataExecute"));  // "Area": answered Yes
+    for (const QPoint corner : {c - QPoint(60, 50), c + QPoint(60, 50)}) {
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, corner));
+        form->iTimers1Timer1();
+    }
+    ASSERT_EQ(Stored(kObjectRoute), 1u) << "the area's route was not deleted";
+
+    auto* out = FindControl<QRadioButton>(form.get(), "rbDataOut");
+    ClickSeen(out);
+    EXPECT_TRUE(out->isChecked());
+    EXPECT_FALSE(FindControl<QRadioButton>(form.get(), "rbDataIn")->isChecked());
+    auto* area = FindControl<QCheckBox>(form.get(), "ckDataArea");
+    if (area->isChecked()) ClickSeen(area);  // the whole store
+    Tick(kRoutes);
+    const fs::path archive = folder.Path() / "Data" / "out1.zip";
+    ASSERT_NO_FATAL_FAILURE(ExecuteWithFile(nullptr, archive));
+    EXPECT_TRUE(fs::exists(archive)) << "no archive written";
+    EXPECT_TRUE(out->isChecked());
+}
+
+// The area of a Delete dragged out on the chart, as the question says it may be: pressed
+// at one corner and let go at the other, what lies between is deleted, and nothing else.
+TEST_F(DataPageInTest, AnAreaDraggedOutIsTheAreaOfTheCopy) {
+    const QPoint c = form->MapBox->rect().center();
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "inne", {c + QPoint(-20, 10), c + QPoint(15, -15)}));
+    ASSERT_NO_FATAL_FAILURE(StoreAtPixels(kObjectRoute, "ute", {c + QPoint(130, 100), c + QPoint(140, 110)}));
+    ClickSeen(FindControl<QRadioButton>(form.get(), "rbDelete"));
+    Tick(kRoutes);
+    ClickSeen(FindControl<QPushButton>(form.get(), "btnDataExecute"));
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().caption, "Area");
+    EXPECT_NE(boxes.boxes.back().text.find("Drag"), std::string::npos) << boxes.boxes.back().text;
+    EXPECT_NE(boxes.boxes.back().text.find("click two"), std::string::npos) << boxes.boxes.back().text;
+
+    const QPoint from = c - QPoint(60, 50);
+    const QPoint to = c + QPoint(60, 50);
+    ASSERT_EQ(QApplication::widgetAt(form->MapBox->mapToGlobal(from)), form->MapBox);
+    QTest::mousePress(form->MapBox, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + (to - from) * step / 4),
+                         QPointF(form->MapBox->mapToGlobal(from + (to - from) * step / 4)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->MapBox, &move);
+        form->iTimers1Timer1();
+    }
+    QTest::mouseRelease(form->MapBox, Qt::LeftButton, Qt::NoModifier, to);
+    form->iTimers1Timer1();
+    StoreObjectReader reader(ObjectStore());
+    const std::vector<MarinerObjectHeader> left = reader.HeadersOfType(kObjectRoute);
+    ASSERT_EQ(left.size(), 1u) << "the dragged area deleted nothing, or more than it held";
+    EXPECT_EQ(HeaderName(left[0]), "ute");
 }
 
 }  // namespace

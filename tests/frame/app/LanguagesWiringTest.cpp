@@ -612,6 +612,28 @@ TEST_F(LanguagesStartedTest, TheTracksWindowNamesEachControlWithItsOwnEntry) {
     }
 }
 
+// The mariner objects window's important-line label takes key "6" of its section, and
+// key "21" of a file that carries that one instead (as the shipped files do).
+TEST_F(LanguagesStartedTest, TheImportantLineLabelReadsItsKeyAndTheOlderOne) {
+    for (const auto& item : std::filesystem::directory_iterator(folder.Path()))
+        if (item.path().extension() == ".lng") std::filesystem::remove(item.path());
+    std::ofstream(folder.Path() / "latest.lng") << "[SymbolDlg]\n6=Line of note:\n";
+    std::ofstream(folder.Path() / "older.lng") << "[SymbolDlg]\n21=Vigtig linje:\n";
+    form->FillLanguageList();
+    ASSERT_EQ(form->cmbLanguage->count(), 2);
+    const struct {
+        const char* language;
+        const char* label;
+    } cases[] = {{"latest", "Line of note:"}, {"older", "Vigtig linje:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(c.language));
+        if (!SymbDlg->isVisible()) form->ToolButton(QStringLiteral("SymbolBtn"))->click();
+        ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+        EXPECT_EQ(SymbDlg->txSelect->text(), QString::fromUtf8(c.label));
+    }
+}
+
 // The simulated-target window opened from the tracks window words its first line and
 // its Cancel in the language chosen, not only when the switch finds it open.
 TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {

@@ -3,12 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -245,6 +248,66 @@ TEST(SingleInstanceTest, SecondCopyEndsAtOnceWithCodeZeroWhileTheFirstRuns) {
     std::filesystem::remove_all(otherHome, ec);
 }
 
+// A copy started on the program folder of a running one with another temporary folder
+// (a service, another terminal or login) is refused as one with the same temporary folder
+// is: it says why, ends at once with code 0, asks the running copy forward and leaves the
+// folder's settings as they are. A copy killed outright blocks no later start.
+TEST(SingleInstanceTest, ASecondStartWithAnotherTemporaryFolderIsRefused) {
+    EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
+    TempProgramFolder folder;
+    std::filesystem::create_directories(folder.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Demo.db"));
+    QProcess first;
+    first.setProcessEnvironment(ProgramEnvironment(folder.Path()));
+    first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(first.waitForStarted(60000));
+    ASSERT_TRUE(WaitUntilHeld(kMainProgramTitle, first))
+        << "the first copy never took its title; it " << Outcome(first);
+    const auto settingsFiles = [&] {
+        std::vector<std::pair<std::string, std::filesystem::file_time_type>> times;
+        for (const char* name : {"Zavivu.ini", "dta4.res", "dta42.res"}) {
+            std::error_code ec;
+            times.emplace_back(name, std::filesystem::last_write_time(folder.Path() / name, ec));
+        }
+        return times;
+    };
+    const auto before = settingsFiles();
+
+    // From here on the test and the copies it starts use a temporary folder of their own.
+    testsupport::OwnTemporaryFolder otherTmp;
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnvironment(folder.Path()));
+    second.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second copy ran beside the first";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("The chart workstation is already running."))) << said.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    const QByteArray forward("A second copy was refused: the window comes forward");
+    QByteArray firstSaid;
+    QElapsedTimer clock;
+    clock.start();
+    while (!firstSaid.contains(forward) && clock.elapsed() < 60000) {
+        first.waitForReadyRead(200);
+        firstSaid += first.readAllStandardError();
+    }
+    EXPECT_TRUE(firstSaid.contains(forward)) << "the running copy was not asked forward";
+    EXPECT_EQ(settingsFiles(), before);
+
+    // The running copy killed outright: the next start, with either temporary folder, runs.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    QProcess third;
+    third.setProcessEnvironment(ProgramEnvironment(folder.Path()));
+    third.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(third.waitForStarted(60000));
+    EXPECT_TRUE(WaitUntilHeld(kMainProgramTitle, third)) << "the start after a killed copy " << Outcome(third);
+    third.kill();
+    third.waitForFinished(60000);
+}
+
 // On a real display, with the running copy's alarm list open: a second start ends at once,
 // with no box to answer, and the running copy comes forward with its alarm list still above
 // its main window, where the officer sees the alarms arrive.
@@ -315,6 +378,110 @@ TEST(SingleInstanceTest, ASecondStartLeavesTheRunningCopysAlarmListInSight) {
     EXPECT_TRUE(privatex::Mapped(display, list));
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    first.kill();
+    first.waitForFinished(60000);
+}
+
+// On a real display, with two of the running copy's windows open over each other: a
+// second start brings them forward in the order they stood, the one opened last (in use)
+// still on top, whichever of them was opened first.
+TEST(SingleInstanceTest, ASecondStartKeepsTheRunningCopysWindowsInTheirOrder) {
+    EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
+    TempProgramFolder folder;
+    privatex::PrivateDisplay x;
+    std::string error;
+    if (!x.Start(error, "1920x1080x24")) GTEST_SKIP() << "no Xvfb: " << error;
+    Display* display = x.display();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool to type with";
+    std::filesystem::create_directories(folder.Path() / "Charts");
+    ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / "Demo.db"));
+
+    QProcessEnvironment env = ProgramEnvironment(folder.Path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(std::getenv("DISPLAY")));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(DUVIVE3_PATH), {QStringLiteral("/nosplash")});
+    ASSERT_TRUE(first.waitForStarted(60000));
+    const auto mappedWindows = [&] {
+        XSync(display, False);
+        std::vector<Window> shown;
+        for (Window w : privatex::Stacking(display)) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && a.width > 100)
+                shown.push_back(w);
+        }
+        return shown;
+    };
+    Window main = 0;
+    ASSERT_TRUE(privatex::WaitUntil(
+        [&] {
+            for (Window w : privatex::WindowsTitledFrom(display, "Zavivu ECS"))
+                if (privatex::Mapped(display, w)) main = w;
+            return main != 0;
+        },
+        180000))
+        << "the main window never showed; the program " << Outcome(first);
+    XWindowAttributes frame{};
+    ASSERT_NE(XGetWindowAttributes(display, main, &frame), 0);
+    // The officer's key on the chart: a middle click there (which centres the chart) gives
+    // the main window the keyboard, then the key.
+    const auto pressOnChart = [&](const char* key) {
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(frame.x + 400), QString::number(frame.y + 500),
+                           QStringLiteral("click"), QStringLiteral("2")});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+    };
+    // The window a key opens: the one that was not shown before it.
+    const auto open = [&](const char* key) -> Window {
+        const std::vector<Window> before = mappedWindows();
+        Window opened = 0;
+        pressOnChart(key);
+        privatex::WaitUntil(
+            [&] {
+                for (Window w : mappedWindows())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) opened = w;
+                return opened != 0;
+            },
+            20000);
+        return opened;
+    };
+
+    struct Case {
+        const char* name;
+        const char* firstKey;
+        const char* lastKey;
+    } cases[] = {
+        {"the mariner objects, then the past tracks", "0", "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window lower = open(c.firstKey);
+        ASSERT_NE(lower, 0u) << "key " << c.firstKey << " opened no window";
+        const Window upper = open(c.lastKey);
+        ASSERT_NE(upper, 0u) << "key " << c.lastKey << " opened no window";
+        ASSERT_TRUE(privatex::StackedAbove(display, upper, lower));
+
+        // Another program's window lies over all of them.
+        const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1920, 1080, 0, 0, 0);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        QProcessEnvironment secondEnv = env;
+        secondEnv.remove(QStringLiteral("ZAVIVU_MESSAGEBOX_ANSWER"));
+        QProcess second;
+        second.setProcessEnvironment(secondEnv);
+        second.start(QStringLiteral(DUVIVE3_PATH), {});
+        ASSERT_TRUE(second.waitForFinished(120000)) << "the second copy did not end at once";
+        EXPECT_TRUE(privatex::WaitUntil([&] {
+            XSync(display, False);
+            return privatex::StackedAbove(display, main, cover) && privatex::StackedAbove(display, lower, main);
+        })) << "the windows did not come forward";
+        EXPECT_TRUE(privatex::StackedAbove(display, upper, lower)) << "the window in use went under the other";
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished(60000);
 }

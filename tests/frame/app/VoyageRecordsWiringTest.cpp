@@ -151,6 +151,47 @@ TEST_F(VoyageRecordsWiringTest, ReplayRecordingAndTheReplayWindow) {
     EXPECT_FALSE(form->btnReplay->isChecked()) << "hiding the window leaves replay mode";
 }
 
+// The side panel's clock during a replay: the replayed day and minute from the first
+// minute shown, through the supervision ticks, and the present time again once the
+// navigator leaves the replay.
+TEST_F(VoyageRecordsWiringTest, TheClockShowsTheReplayedTimeAndThePresentOneAfter) {
+    const QDate day = QDate::currentDate().addDays(-1);
+    fs::create_directories(folder.Path() / "Replay");
+    {
+        std::ofstream out(ReplayFilePath(folder.Path() / "Replay", day), std::ios::binary);
+        for (const int minute : {15 * 60 + 25, 15 * 60 + 26}) {
+            ReplayRecord r{};
+            r.minute = static_cast<std::uint16_t>(minute);
+            r.kind = kReplayOwnShip;
+            r.lat = geodesy::LatToUnits(59.5);
+            r.lon = geodesy::LonToUnits(10.5);
+            r.speed = 120;
+            out.write(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+    }
+    const auto clockAt = [](const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yy  HH:mm")); };
+    form->iTimers1Timer3();
+    ASSERT_EQ(form->TimeLabel->text(), clockAt(QDateTime::currentDateTime()));
+
+    ClickControl(form.get(), "btnReplay");
+    ASSERT_NE(ReplayDlg, nullptr);
+    ASSERT_TRUE(ReplayDlg->isVisible());
+    ReplayDlg->dtpDate->setDate(day);
+    ReplayDlg->dtpTime->setTime(QTime(15, 25));
+    ReplayDlg->btnStart->click();
+    const QString replayed = clockAt(QDateTime(day, QTime(15, 25)));
+    EXPECT_EQ(form->TimeLabel->text(), replayed);
+    form->iTimers1Timer3();
+    EXPECT_EQ(form->TimeLabel->text(), replayed) << "the supervision tick put the present time back";
+
+    ClickControl(form.get(), "btnReplay");
+    ASSERT_FALSE(form->btnReplay->isChecked());
+    const QString shown = form->TimeLabel->text();
+    EXPECT_TRUE(shown == clockAt(QDateTime::currentDateTime()) ||
+                shown == clockAt(QDateTime::currentDateTime().addSecs(-60)))
+        << shown.toStdString();
+}
+
 // The chart-state record's flags, each from what the navigator sees when the minute is
 // recorded; the offset record follows the chart state while the offset panel is shown.
 TEST_F(VoyageRecordsWiringTest, ReplayChartStateFlags) {

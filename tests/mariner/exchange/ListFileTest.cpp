@@ -165,8 +165,12 @@ TEST_F(ListFileTest, ImportTable) {
              EXPECT_EQ(t.AllHeaders().size(), 1u);
              EXPECT_EQ(Name(t.Headers(kObjectSymbol).at(0)), std::string(29, 'x'));
          }},
-        {"a sentence inside a line is no object", "note: $PZNQS,5,1,5930.000,N,01030.000,E,A\n",
-         [](ListFileTest& t) { EXPECT_TRUE(t.AllHeaders().empty()); }},
+        {"a sentence inside a line is read from where it stands", "note: $PZNQS,5,1,5930.000,N,01030.000,E,A\n",
+         [](ListFileTest& t) {
+             const auto s = t.Headers(kObjectSymbol);
+             ASSERT_EQ(s.size(), 1u);
+             EXPECT_EQ(Name(s[0]), "A");
+         }},
         {"a route whose first point is at 85 degrees is not stored",
          "$PZNQR,0,0,R1\n$PZNQP,9,8500.000,N,01030.000,E,10,0,0,0,L,N,0\n$PZNQI,x\n",
          [](ListFileTest& t) { EXPECT_TRUE(t.AllHeaders().empty()); }},
@@ -265,10 +269,12 @@ TEST_F(ListFileTest, DepthImportTakesSoundingsInsideTheArea) {
     ExchangeCounts counts;
     ASSERT_TRUE(ImportListFile(WriteFile("d.lst",
                                          "$PZNQD,12.5,5930.000,N,01030.000,E\n$PZNQD,9,6130.000,N,01030.000,E\n"
-                                         "$PZNQD,-1,5930.000,N,01030.000,E\n$PZNQS,5,1,5930.000,N,01030.000,E,A\n"),
+                                         "$PZNQD,-1,5930.000,N,01030.000,E\n$PZNQS,5,1,5930.000,N,01030.000,E,A\n"
+                                         "0042 $PZNQD,7.5,5931.000,N,01031.000,E\n"),
                                options, imported, counts));
-    EXPECT_EQ(taken, std::vector<float>{12.5f});
-    EXPECT_EQ(counts.depths, 1);
+    // The sounding behind a prefix is read as well.
+    EXPECT_EQ(taken, (std::vector<float>{12.5f, 7.5f}));
+    EXPECT_EQ(counts.depths, 2);
     EXPECT_EQ(counts.errors, 1);
     EXPECT_TRUE(AllHeaders().empty());
 }
