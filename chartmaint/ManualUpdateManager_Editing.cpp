@@ -228,6 +228,20 @@ void WordObjectTypes(QTreeWidget* tree) {
             (*it)->setText(0, ObjectTypeWord(name.toString()));
 }
 
+QString AttributeWord(int code, const std::string& catalogueName) {
+    return FromUtf8(LanguageFileText("ObjectAttribute", std::to_string(code), catalogueName));
+}
+
+void WordAttributes(QListWidget* list) {
+    if (list == nullptr) return;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const QVariant name = item->data(kNameRole);
+        if (name.isValid())
+            item->setText(AttributeWord(item->data(Qt::UserRole).toInt(), name.toString().toStdString()));
+    }
+}
+
 bool ManualUpdateManager::FillObjectTypeTree() {
     if (!Dictionary()) return false;
     std::vector<std::unique_ptr<TMUTreeItem>> items;
@@ -549,7 +563,9 @@ bool ManualUpdateManager::FillAttributeList(const std::string& className, const 
         for (const auto& a : listed.attributes.items) {
             std::string name;
             if (!dictionary->AttributeName(a.code, 256, &name)) continue;
-            list->addItem(FromUtf8(name));
+            auto* item = new QListWidgetItem(AttributeWord(a.code, name), list);
+            item->setData(Qt::UserRole, a.code);
+            item->setData(kNameRole, FromUtf8(name));
             attributeCodes_.push_back(a.code);
         }
         if (list->count()) list->setCurrentRow(0);

@@ -38,6 +38,7 @@ using testsupport::ModalScript;
 namespace {
 
 constexpr int kBOYLAT = 17, kBCNSPP = 9, kLIGHTS = 75, kDEPARE = 42, kLNDARE = 71;
+constexpr int kHEIGHT = 95;
 const QString kDeg = QString(QChar(0x00B0));
 
 void Press(QWidget* window, const char* button) {
@@ -695,6 +696,44 @@ TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
         EXPECT_EQ(form_->LblMultiAttrCaption->text(), c.title);
         Click(form_->BtnMultiAttrCancel);
         ASSERT_EQ(form_->ActivePage(), TFormMU::kAttributes);
+    }
+}
+
+// The attributes page lists the attribute names in the language in use, and a value
+// chosen under a Norwegian name is the one stored with the object.
+TEST_F(ManualUpdateFlow, AttributeNamesAreInTheLanguageInUse) {
+    ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
+    struct English {
+        ~English() { SetAlarmTextFile({}); }
+    } english;
+    const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
+    const QString colour = QString::fromStdString(platform::IniFile(norsk).ReadString("ObjectAttribute", "75", ""));
+    const QString height = QString::fromStdString(platform::IniFile(norsk).ReadString("ObjectAttribute", "95", ""));
+    ASSERT_FALSE(colour.isEmpty());
+    ASSERT_NE(colour, QStringLiteral("Colour"));
+    struct Case {
+        std::filesystem::path file;
+        QString colour, height;
+    };
+    for (const Case& c : {Case{{}, QStringLiteral("Colour"), QStringLiteral("Height")}, Case{norsk, colour, height}}) {
+        SCOPED_TRACE(c.file.string());
+        SetAlarmTextFile(c.file);
+        ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
+        QStringList names;
+        for (int i = 0; i < form_->ListMUAttributes->count(); ++i) names << form_->ListMUAttributes->item(i)->text();
+        EXPECT_TRUE(names.contains(c.colour)) << names.join(", ").toStdString();
+        EXPECT_TRUE(names.contains(c.height)) << names.join(", ").toStdString();
+        EXPECT_FALSE(c.file.empty() && names.contains(colour));
+        EXPECT_FALSE(!c.file.empty() && names.contains(QStringLiteral("Colour")));
+        // The height typed under its shown name is the object's height.
+        SelectListText(form_->ListMUAttributes, c.height);
+        ASSERT_TRUE(form_->EditMUAttrValue->isVisibleTo(form_));
+        form_->EditMUAttrValue->setText(QStringLiteral("12"));
+        SelectListText(form_->ListMUAttributes, c.colour);
+        const IntGeoObject::CAttributeEntry* stored = M().EditedObject().attributes.Find(kHEIGHT);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_DOUBLE_EQ(stored->value.AsReal(), 12.0);
+        QTest::keyClick(form_, Qt::Key_Escape);
     }
 }
 
