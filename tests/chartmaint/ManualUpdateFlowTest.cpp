@@ -2,6 +2,7 @@
 // controls' names on the demo database, with the real store or a recording one.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -737,8 +738,8 @@ TEST_F(ManualUpdateFlow, AttributeNamesAreInTheLanguageInUse) {
     }
 }
 
-// The respondent picker asked at the save answers Cancel in the language in use, the
-// word of the Cancel buttons beside it; its Cancel stores nothing.
+// The respondent picker asked at the save is captioned and answers Cancel in the language
+// in use, the word of the Cancel buttons beside it; its Cancel stores nothing.
 TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
     ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
     struct English {
@@ -746,25 +747,32 @@ TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
     } english;
     const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
     const QString word = QString::fromStdString(platform::IniFile(norsk).ReadString("FormMU", "10", ""));
+    const QString caption = QString::fromStdString(platform::IniFile(norsk).ReadString("FormMU", "35", ""));
     ASSERT_FALSE(word.isEmpty());
     ASSERT_NE(word, QStringLiteral("Cancel"));
+    ASSERT_FALSE(caption.isEmpty());
     struct Case {
         std::filesystem::path file;
-        QString cancel;
+        QString cancel, caption;
     };
-    for (const Case& c : {Case{{}, QStringLiteral("Cancel")}, Case{norsk, word}}) {
+    for (const Case& c :
+         {Case{{}, QStringLiteral("Cancel"), QStringLiteral("Modified By")}, Case{norsk, word, caption}}) {
         SetAlarmTextFile(c.file);
         ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
         QString shown;
+        QStringList labels;
         ModalScript save;
-        save.Then([&shown](QWidget* w) {
+        save.Then([&shown, &labels](QWidget* w) {
             auto* picker = dynamic_cast<TFormMUModifiedBy*>(w);
             ASSERT_NE(picker, nullptr);
             shown = picker->m_cancel->text();
+            for (const QLabel* label : picker->findChildren<QLabel*>())
+                if (label->isVisible()) labels << label->text();
             Press(w, "m_cancel");
         });
         Click(form_->BtnMUAttrSave, &save);
         EXPECT_EQ(shown.toStdString(), c.cancel.toStdString()) << c.file;
+        EXPECT_EQ(labels, QStringList{c.caption}) << c.file;
         EXPECT_TRUE(Store()->Store()->ManualUpdates("US4MD81M").empty()) << c.file;
         QTest::keyClick(form_, Qt::Key_Escape);
     }
