@@ -259,7 +259,7 @@ bool ManualUpdateManager::FillObjectTypeTree() {
                     node->setData(0, kNameRole, text);
                     node->setText(0, ObjectTypeWord(text));
                     node->setData(0, kImageRole, static_cast<int>(item->kind));
-                    node->setIcon(0, ClassTreePicture(static_cast<int>(item->kind)));
+                    node->setIcon(0, ClassTreePicture(static_cast<int>(item->kind), tree->palette()));
                     node->setData(0, kItemRole,
                                   QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item->classTable)));
                     add(node, item->children);
@@ -719,7 +719,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
     auto* root = new QTreeWidgetItem(tree);
     root->setText(0, FromUtf8(className));
     root->setData(0, kImageRole, 2);
-    root->setIcon(0, ClassTreePicture(2));
+    root->setIcon(0, ClassTreePicture(2, tree->palette()));
     root->setData(0, kItemRole, 0);
     complexParts_.push_back({className, {}, &edited_});
     catalogue_.AddDefaultAttributes(className.c_str(), nullptr, &edited_, *dictionary);
@@ -731,7 +731,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
         auto* node = new QTreeWidgetItem(root);
         node->setText(0, FromUtf8(name));
         node->setData(0, kImageRole, 3);
-        node->setIcon(0, ClassTreePicture(3));
+        node->setIcon(0, ClassTreePicture(3, node->treeWidget()->palette()));
         node->setData(0, kItemRole, static_cast<int>(complexParts_.size()));
         complexParts_.push_back({className, name, child.get()});
     }
@@ -779,7 +779,7 @@ void ManualUpdateManager::AddComplexPart() {
     auto* node = new QTreeWidgetItem(root);
     node->setText(0, kind);
     node->setData(0, kImageRole, 3);
-    node->setIcon(0, ClassTreePicture(3));
+    node->setIcon(0, ClassTreePicture(3, node->treeWidget()->palette()));
     node->setData(0, kItemRole, static_cast<int>(complexParts_.size()));
     complexParts_.push_back({className, kind.toStdString(), part.get()});
     edited_.children.push_back(std::move(part));
