@@ -147,6 +147,7 @@ TFormMUModifiedBy::TFormMUModifiedBy(QWidget* parent) : QDialog(parent, Qt::Fram
     PanelControls->resize(320, 110);
     auto* column = new QVBoxLayout(PanelControls);
     auto* label = new QLabel(QStringLiteral("Modified By"), PanelControls);
+    label->setObjectName(QStringLiteral("LblModifiedBy"));
     column->addWidget(label);
     m_list = new QComboBox(PanelControls);
     m_list->setObjectName(QStringLiteral("m_list"));
@@ -217,6 +218,8 @@ void TFormMUModifiedBy::showEvent(QShowEvent* event) {
     // Cancel in the language in use, as the in-window questions and the pages beside it
     // give it.
     m_cancel->setText(QString::fromStdString(LanguageFileText("FormMU", "10", "Cancel")));
+    if (auto* label = PanelControls->findChild<QLabel*>(QStringLiteral("LblModifiedBy")))
+        label->setText(QString::fromStdString(LanguageFileText("FormMU", "35", "Modified By")));
     LoadRespondents();
     QDialog::showEvent(event);
 }

@@ -8,10 +8,13 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "chartmaint/MUDialogs.h"
+#include "chartmaint/MUPictures.h"
 #include "chartmaint/ManualUpdateManager.h"
 
 using manupdate::GeoPoint;
@@ -577,6 +580,14 @@ void TFormMU::SetTreeColours(const QColor& background, const QColor& text) {
         p.setColor(QPalette::Base, background);
         p.setColor(QPalette::Text, text);
         t->setPalette(p);
+        // The node pictures are drawn again for the tree's new colours.
+        const bool history = t == TreeUpdateHistory;
+        for (QTreeWidgetItemIterator it(t); *it; ++it) {
+            const QVariant image = (*it)->data(0, manupdate::kImageRole);
+            if (!image.isValid()) continue;
+            (*it)->setIcon(0, history ? manupdate::HistoryPicture(image.toInt(), p)
+                                      : manupdate::ClassTreePicture(image.toInt(), p));
+        }
     }
 }
 

@@ -1,10 +1,14 @@
 #include "chartmaint/MUPictures.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <algorithm>
 #include <functional>
+
+#include "chartdisplay/ReadableColours.h"
 
 namespace manupdate {
 
@@ -146,7 +150,52 @@ QPixmap PartNode() {
     });
 }
 
+// The picture with no pixel brighter than `ceiling` (relative luminance), hues kept.
+QPixmap NoBrighterThan(const QPixmap& picture, double ceiling) {
+    if (ceiling >= 1.0) return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(line[x]);
+            if (c.alpha() == 0 || RelativeLuminance(c) <= ceiling) continue;
+            QColor dimmed = WithLuminance(c, ceiling);
+            dimmed.setAlpha(c.alpha());
+            line[x] = dimmed.rgba();
+        }
+    }
+    QPixmap out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    return out;
+}
+
+// The brightest a picture may be in a tree of this palette: as bright as the tree's
+// background or its text, whichever is brighter (a dark tree at night gets dim pictures).
+double PictureCeiling(const QPalette& palette) {
+    return std::max(RelativeLuminance(palette.color(QPalette::Base)), RelativeLuminance(palette.color(QPalette::Text)));
+}
+
 }  // namespace
+
+QIcon HistoryPicture(int image, const QPalette& palette) {
+    const double ceiling = PictureCeiling(palette);
+    const QIcon icon = HistoryPicture(image);
+    if (icon.isNull() || ceiling >= 1.0) return icon;
+    return QIcon(NoBrighterThan(icon.pixmap(QSize(kSize, kSize), 2.0), ceiling));
+}
+
+QIcon ClassTreePicture(int image, const QPalette& palette) {
+    const double ceiling = PictureCeiling(palette);
+    if (ceiling >= 1.0) return ClassTreePicture(image);
+    if (image == 0 || image == 1) {
+        QIcon icon(NoBrighterThan(Folder(image == 1), ceiling));
+        icon.addPixmap(NoBrighterThan(Folder(true), ceiling), QIcon::Selected);
+        return icon;
+    }
+    const QIcon icon = ClassTreePicture(image);
+    if (icon.isNull()) return icon;
+    return QIcon(NoBrighterThan(icon.pixmap(QSize(kSize, kSize), 2.0), ceiling));
+}
 
 QIcon HistoryPicture(int image) {
     switch (image) {

@@ -3,6 +3,7 @@
 // picture has a dark outline around light or coloured shapes, so that it reads on the
 // light and the dark tree colours of every colour scheme. GUI thread.
 #include <QIcon>
+#include <QPalette>
 
 namespace manupdate {
 
@@ -15,5 +16,10 @@ QIcon HistoryPicture(int image);
 // Attributes page) by image index: 0 a group (open when selected), 2 a class or a
 // complex attribute, 3 one of its parts. Other indices give a null icon.
 QIcon ClassTreePicture(int image);
+
+// The same pictures for a tree of this palette: no brighter than the tree's background
+// or its text, whichever is brighter, so that a dark tree shows no bright picture.
+QIcon HistoryPicture(int image, const QPalette& palette);
+QIcon ClassTreePicture(int image, const QPalette& palette);
 
 }  // namespace manupdate

@@ -227,7 +227,7 @@ QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, QTreeWidget* tree, const QStr
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     node->setText(0, text);
     node->setData(0, kImageRole, image);
-    node->setIcon(0, HistoryPicture(image));
+    node->setIcon(0, HistoryPicture(image, (tree ? tree : node->treeWidget())->palette()));
     node->setData(0, kItemRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item)));
     item->node = node;
     return node;

@@ -19,6 +19,7 @@
 #include "platform/chartengine/EngineObjects.h"
 
 class MapManager;
+class QListWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TFormMU;
@@ -60,6 +61,11 @@ constexpr int kNameRole = 0x0100 + 3;
 QString ObjectTypeWord(const QString& catalogueName);
 // The object type tree's nodes worded again in the language in use.
 void WordObjectTypes(QTreeWidget* tree);
+// An attribute's name in the language in use (the catalogue's own where the language
+// file has no word for it).
+QString AttributeWord(int code, const std::string& catalogueName);
+// The attribute list's rows worded again in the language in use.
+void WordAttributes(QListWidget* list);
 
 // The text of an update record's node: the kind texts, the date and the author.
 QString UpdateNodeText(std::uint32_t flags, const QString& dateText, const QString& user);

@@ -228,6 +228,20 @@ void WordObjectTypes(QTreeWidget* tree) {
             (*it)->setText(0, ObjectTypeWord(name.toString()));
 }
 
+QString AttributeWord(int code, const std::string& catalogueName) {
+    return FromUtf8(LanguageFileText("ObjectAttribute", std::to_string(code), catalogueName));
+}
+
+void WordAttributes(QListWidget* list) {
+    if (list == nullptr) return;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const QVariant name = item->data(kNameRole);
+        if (name.isValid())
+            item->setText(AttributeWord(item->data(Qt::UserRole).toInt(), name.toString().toStdString()));
+    }
+}
+
 bool ManualUpdateManager::FillObjectTypeTree() {
     if (!Dictionary()) return false;
     std::vector<std::unique_ptr<TMUTreeItem>> items;
@@ -245,7 +259,7 @@ bool ManualUpdateManager::FillObjectTypeTree() {
                     node->setData(0, kNameRole, text);
                     node->setText(0, ObjectTypeWord(text));
                     node->setData(0, kImageRole, static_cast<int>(item->kind));
-                    node->setIcon(0, ClassTreePicture(static_cast<int>(item->kind)));
+                    node->setIcon(0, ClassTreePicture(static_cast<int>(item->kind), tree->palette()));
                     node->setData(0, kItemRole,
                                   QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item->classTable)));
                     add(node, item->children);
@@ -549,7 +563,9 @@ bool ManualUpdateManager::FillAttributeList(const std::string& className, const 
         for (const auto& a : listed.attributes.items) {
             std::string name;
             if (!dictionary->AttributeName(a.code, 256, &name)) continue;
-            list->addItem(FromUtf8(name));
+            auto* item = new QListWidgetItem(AttributeWord(a.code, name), list);
+            item->setData(Qt::UserRole, a.code);
+            item->setData(kNameRole, FromUtf8(name));
             attributeCodes_.push_back(a.code);
         }
         if (list->count()) list->setCurrentRow(0);
@@ -703,7 +719,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
     auto* root = new QTreeWidgetItem(tree);
     root->setText(0, FromUtf8(className));
     root->setData(0, kImageRole, 2);
-    root->setIcon(0, ClassTreePicture(2));
+    root->setIcon(0, ClassTreePicture(2, tree->palette()));
     root->setData(0, kItemRole, 0);
     complexParts_.push_back({className, {}, &edited_});
     catalogue_.AddDefaultAttributes(className.c_str(), nullptr, &edited_, *dictionary);
@@ -715,7 +731,7 @@ bool ManualUpdateManager::FillComplexTree(const std::string& className) {
         auto* node = new QTreeWidgetItem(root);
         node->setText(0, FromUtf8(name));
         node->setData(0, kImageRole, 3);
-        node->setIcon(0, ClassTreePicture(3));
+        node->setIcon(0, ClassTreePicture(3, node->treeWidget()->palette()));
         node->setData(0, kItemRole, static_cast<int>(complexParts_.size()));
         complexParts_.push_back({className, name, child.get()});
     }
@@ -763,7 +779,7 @@ void ManualUpdateManager::AddComplexPart() {
     auto* node = new QTreeWidgetItem(root);
     node->setText(0, kind);
     node->setData(0, kImageRole, 3);
-    node->setIcon(0, ClassTreePicture(3));
+    node->setIcon(0, ClassTreePicture(3, node->treeWidget()->palette()));
     node->setData(0, kItemRole, static_cast<int>(complexParts_.size()));
     complexParts_.push_back({className, kind.toStdString(), part.get()});
     edited_.children.push_back(std::move(part));

@@ -3,6 +3,7 @@
 #include "chartmaint/S57Importer.h"
 
 #include "chartdata/windows/ChartWindowHost.h"
+#include "frame/core/LanguageTexts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -241,7 +242,35 @@ void TFormCC::EnableDatasetControls(bool on) {
     ComboCCDatabase->setEnabled(on && model_ && !model_->loadingBusy);
 }
 
+namespace {
+
+// The library's words in the language in use (section FormCC of the language file).
+void WordChartLibrary(TFormCC& window) {
+    const auto word = [](const char* key, const char* english) {
+        return QString::fromStdString(LanguageFileText("FormCC", key, english));
+    };
+    window.setWindowTitle(word("1", "Chart Library"));
+    const struct {
+        const char* name;
+        const char* key;
+        const char* english;
+    } texts[] = {{"LblCCInit", "2", "Loading list of charts"}, {"LblCCFind", "3", "Find"},
+                 {"BtnCCImportS57", "4", "Import S57"},        {"BtnCCRemoveDataset", "5", "Remove Dataset"},
+                 {"BtnCCBMarkAll", "7", "Mark All"},           {"BtnCCBClearAll", "8", "Clear All"}};
+    for (const auto& t : texts) {
+        if (auto* label = window.findChild<QLabel*>(QString::fromLatin1(t.name)))
+            label->setText(word(t.key, t.english));
+        if (auto* button = window.findChild<QPushButton*>(QString::fromLatin1(t.name)))
+            button->setText(word(t.key, t.english));
+    }
+    if (auto* group = window.findChild<QGroupBox*>(QStringLiteral("GroupCCBoundaries")))
+        group->setTitle(word("6", "Chart Boundaries"));
+}
+
+}  // namespace
+
 void TFormCC::showEvent(QShowEvent* event) {
+    WordChartLibrary(*this);
     QDialog::showEvent(event);
     PlaceOverChart(this);
     importSourceFolder_.clear();

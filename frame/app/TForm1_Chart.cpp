@@ -26,6 +26,7 @@
 #include "frame/app/StartUpValues.h"
 #include "frame/app/TForm1.h"
 #include "frame/core/ChartListItems.h"
+#include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "languages/LanguageMessages.h"
 #include "platform/geodesy/Geodesy.h"
@@ -187,9 +188,11 @@ void TForm1::ApplyPaletteNow() {
 void TForm1::FillSupplementaryChartList() {
     if (!chart_) return;
     std::vector<ChartListItem> previous;
+    std::vector<std::string> previousNames;
     for (int i = 0; i < cklDataSet->count(); ++i) {
         const QListWidgetItem* item = cklDataSet->item(i);
         previous.push_back({item->text().toStdString(), item->checkState() == Qt::Checked});
+        previousNames.push_back(item->data(Qt::UserRole).toString().toStdString());
     }
     std::vector<ChartDatabaseName> databases;
     for (int i = 0; i < chart_->GetDatabaseCount(); ++i) {
@@ -218,6 +221,20 @@ void TForm1::FillSupplementaryChartList() {
     }
     cklDataSet->setFixedHeight(SupplementaryChartListHeight(cklDataSet->count()));
     cklDataSet->setUpdatesEnabled(true);
+    // A database added while the program runs (an S-57 import) and shown now is stored as
+    // shown, so that the next start loads it again. The stored names of the others stay
+    // as they are: one left out at start is listed unticked here but keeps its name.
+    std::vector<std::string> added;
+    for (int i = 0; i < cklDataSet->count(); ++i) {
+        const QListWidgetItem* item = cklDataSet->item(i);
+        const std::string name = item->data(Qt::UserRole).toString().toStdString();
+        if (std::find(previousNames.begin(), previousNames.end(), name) != previousNames.end()) continue;
+        added.push_back(name);
+        if (item->checkState() == Qt::Checked &&
+            std::find(ChartSetNames.begin(), ChartSetNames.end(), name) == ChartSetNames.end())
+            ChartSetNames.push_back(name);
+    }
+    if (!added.empty()) ChartSetSeen = AddSeenChartSets(ChartSetSeen, added);
 }
 
 void TForm1::ApplySettingsGroups() {

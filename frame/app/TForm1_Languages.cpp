@@ -256,6 +256,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (WeatherDlg2 != nullptr) WeatherDlg2->WordRequestPages();
     // Manual Update's object types.
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
+    // Manual Update's attribute names.
+    if (FormMU != nullptr) manupdate::WordAttributes(FormMU->ListMUAttributes);
     // The alerts window's column heads.
     if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.

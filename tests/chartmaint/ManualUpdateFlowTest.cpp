@@ -2,6 +2,7 @@
 // controls' names on the demo database, with the real store or a recording one.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -38,6 +39,7 @@ using testsupport::ModalScript;
 namespace {
 
 constexpr int kBOYLAT = 17, kBCNSPP = 9, kLIGHTS = 75, kDEPARE = 42, kLNDARE = 71;
+constexpr int kHEIGHT = 95;
 const QString kDeg = QString(QChar(0x00B0));
 
 void Press(QWidget* window, const char* button) {
@@ -698,8 +700,46 @@ TEST_F(ManualUpdateFlow, TheValuesPageIsTitledInTheLanguageInUse) {
     }
 }
 
-// The respondent picker asked at the save answers Cancel in the language in use, the
-// word of the Cancel buttons beside it; its Cancel stores nothing.
+// The attributes page lists the attribute names in the language in use, and a value
+// chosen under a Norwegian name is the one stored with the object.
+TEST_F(ManualUpdateFlow, AttributeNamesAreInTheLanguageInUse) {
+    ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
+    struct English {
+        ~English() { SetAlarmTextFile({}); }
+    } english;
+    const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
+    const QString colour = QString::fromStdString(platform::IniFile(norsk).ReadString("ObjectAttribute", "75", ""));
+    const QString height = QString::fromStdString(platform::IniFile(norsk).ReadString("ObjectAttribute", "95", ""));
+    ASSERT_FALSE(colour.isEmpty());
+    ASSERT_NE(colour, QStringLiteral("Colour"));
+    struct Case {
+        std::filesystem::path file;
+        QString colour, height;
+    };
+    for (const Case& c : {Case{{}, QStringLiteral("Colour"), QStringLiteral("Height")}, Case{norsk, colour, height}}) {
+        SCOPED_TRACE(c.file.string());
+        SetAlarmTextFile(c.file);
+        ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
+        QStringList names;
+        for (int i = 0; i < form_->ListMUAttributes->count(); ++i) names << form_->ListMUAttributes->item(i)->text();
+        EXPECT_TRUE(names.contains(c.colour)) << names.join(", ").toStdString();
+        EXPECT_TRUE(names.contains(c.height)) << names.join(", ").toStdString();
+        EXPECT_FALSE(c.file.empty() && names.contains(colour));
+        EXPECT_FALSE(!c.file.empty() && names.contains(QStringLiteral("Colour")));
+        // The height typed under its shown name is the object's height.
+        SelectListText(form_->ListMUAttributes, c.height);
+        ASSERT_TRUE(form_->EditMUAttrValue->isVisibleTo(form_));
+        form_->EditMUAttrValue->setText(QStringLiteral("12"));
+        SelectListText(form_->ListMUAttributes, c.colour);
+        const IntGeoObject::CAttributeEntry* stored = M().EditedObject().attributes.Find(kHEIGHT);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_DOUBLE_EQ(stored->value.AsReal(), 12.0);
+        QTest::keyClick(form_, Qt::Key_Escape);
+    }
+}
+
+// The respondent picker asked at the save is captioned and answers Cancel in the language
+// in use, the word of the Cancel buttons beside it; its Cancel stores nothing.
 TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
     ASSERT_NO_FATAL_FAILURE(WriteTestCatalogue());
     struct English {
@@ -707,25 +747,32 @@ TEST_F(ManualUpdateFlow, TheRespondentPickersCancelIsInTheLanguageInUse) {
     } english;
     const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
     const QString word = QString::fromStdString(platform::IniFile(norsk).ReadString("FormMU", "10", ""));
+    const QString caption = QString::fromStdString(platform::IniFile(norsk).ReadString("FormMU", "35", ""));
     ASSERT_FALSE(word.isEmpty());
     ASSERT_NE(word, QStringLiteral("Cancel"));
+    ASSERT_FALSE(caption.isEmpty());
     struct Case {
         std::filesystem::path file;
-        QString cancel;
+        QString cancel, caption;
     };
-    for (const Case& c : {Case{{}, QStringLiteral("Cancel")}, Case{norsk, word}}) {
+    for (const Case& c :
+         {Case{{}, QStringLiteral("Cancel"), QStringLiteral("Modified By")}, Case{norsk, word, caption}}) {
         SetAlarmTextFile(c.file);
         ASSERT_NO_FATAL_FAILURE(AddTheTestBuoy());
         QString shown;
+        QStringList labels;
         ModalScript save;
-        save.Then([&shown](QWidget* w) {
+        save.Then([&shown, &labels](QWidget* w) {
             auto* picker = dynamic_cast<TFormMUModifiedBy*>(w);
             ASSERT_NE(picker, nullptr);
             shown = picker->m_cancel->text();
+            for (const QLabel* label : picker->findChildren<QLabel*>())
+                if (label->isVisible()) labels << label->text();
             Press(w, "m_cancel");
         });
         Click(form_->BtnMUAttrSave, &save);
         EXPECT_EQ(shown.toStdString(), c.cancel.toStdString()) << c.file;
+        EXPECT_EQ(labels, QStringList{c.caption}) << c.file;
         EXPECT_TRUE(Store()->Store()->ManualUpdates("US4MD81M").empty()) << c.file;
         QTest::keyClick(form_, Qt::Key_Escape);
     }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,9 +20,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 
 #include "chartmaint/ChartCatalogue.h"
+#include "frame/core/LanguageTexts.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -410,4 +413,28 @@ TEST(ChartCatalogTree, GroupNamesAndTheManualUpdatesGroup) {
     EXPECT_EQ(tree.groups[2].datasets[0].code, "Extrascl");
     // Find still reaches it.
     EXPECT_GE(FindPrefix(tree.texts, "extra"), 0);
+}
+
+// The library opened in Norwegian shows its words from the language file; with no file
+// it keeps its English ones.
+TEST_F(TFormCCTest, WordsComeFromTheLanguageInUse) {
+    struct English {
+        ~English() { SetAlarmTextFile({}); }
+    } english;
+    const std::filesystem::path norsk = std::filesystem::path(ZAVIVU_SOURCE_DIR) / "assets" / "norsk.lng";
+    const struct {
+        std::filesystem::path file;
+        const char *title, *importS57, *markAll, *boundaries;
+    } cases[] = {{{}, "Chart Library", "Import S57", "Mark All", "Chart Boundaries"},
+                 {norsk, "Kartbibliotek", "Importer S57", "Merk alle", "Kartgrenser"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        SetAlarmTextFile(c.file);
+        Open();
+        EXPECT_EQ(window->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(Find<QPushButton>(*window, "BtnCCImportS57")->text().toStdString(), c.importS57);
+        EXPECT_EQ(Find<QPushButton>(*window, "BtnCCBMarkAll")->text().toStdString(), c.markAll);
+        EXPECT_EQ(Find<QGroupBox>(*window, "GroupCCBoundaries")->title().toStdString(), c.boundaries);
+        window->hide();
+    }
 }

@@ -18,12 +18,14 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "BundledChartWindowTest.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "chartdisplay/ReadableColours.h"
+#include "chartmaint/MUFormMU.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MarinerStoreHost.h"
@@ -374,4 +376,36 @@ TEST_F(WindowsAtNightTest, StoredRoutesBehindAnEditedRouteTakeTheSchemesColour) 
             EXPECT_LE(RelativeLuminance(scene.routeEditingColour), 0.10);
         }
     }
+}
+
+// The Manual Update window's class tree opened by day, then Night chosen: its group and
+// class pictures are no brighter than the night text on the dark tree; so are those of
+// the tree filled anew at night.
+TEST_F(WindowsAtNightTest, ManualUpdateTreesShowNoBrightPictureAtNight) {
+    TForm1& window = Start();
+    ASSERT_TRUE(WaitUntilMainWindowShown(window));
+    window.cmbSetup->setCurrentIndex(2);
+    window.cmbSetupChange();
+    ASSERT_NE(FormMU, nullptr);
+    ASSERT_TRUE(FormMU->isVisible());
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddNew));
+    QTreeWidget* classes = FormMU->TreeObjectTypes;
+    ASSERT_GT(classes->topLevelItemCount(), 0);
+    classes->expandAll();
+    const auto brightest = [](QWidget* tree) {
+        const QImage image = tree->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        double most = 0.0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) most = std::max(most, RelativeLuminance(QColor(image.pixel(x, y))));
+        return most;
+    };
+    ASSERT_GT(brightest(classes->viewport()), 0.5) << "by day the pictures are light";
+    ASSERT_NO_FATAL_FAILURE(ChooseScheme(window, 2));
+    EXPECT_LE(brightest(classes->viewport()), 0.101) << "the class tree shown when Night was chosen";
+    QTest::keyClick(FormMU, Qt::Key_Escape);  // the Add page's Cancel
+    ASSERT_TRUE(WaitFor([] { return FormMU->ActivePage() == TFormMU::kInitial; }));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddNew));
+    classes->expandAll();
+    EXPECT_LE(brightest(classes->viewport()), 0.101) << "the class tree filled at night";
+    FormMU->close();
 }

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -35,6 +36,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/SetupPageValues.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/S57ImportCatalogue.h"
@@ -250,6 +252,64 @@ TEST_F(ChartLibraryWiringTest, ImportFromTheLibraryRunsBesideTheDisplayTickAndAd
     const QModelIndex group = tree->model()->index(0, 0);
     EXPECT_TRUE(tree->model()->index(0, 0, group).data().toString().endsWith("US4MD81M"));
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "S57Import.log"));
+}
+
+// The officer imports an exchange set into a new database and ends the program: the next
+// start on the same folder shows the new database ticked and draws its cells.
+TEST_F(ChartLibraryWiringTest, ImportedDatabaseIsShownAgainAfterARestart) {
+    const std::filesystem::path cells = std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "charts" / "US4MD81M";
+    const std::filesystem::path set = folder.Path() / "exchange";
+    std::filesystem::create_directories(set / "ENC_ROOT" / "US4MD81M");
+    for (const char* f : {"US4MD81M.000", "US4MD81M.001", "US4MD81M.002", "US4MD81M.003"})
+        std::filesystem::copy_file(cells / f, set / "ENC_ROOT" / "US4MD81M" / f);
+    ASSERT_TRUE(chartengine::WriteExchangeCatalogue(set / "ENC_ROOT"));
+
+    form->cmbSetup->setCurrentIndex(1);
+    form->cmbSetupChange();
+    ASSERT_TRUE(Loaded());
+    FormCC->findChild<QPushButton*>("BtnCCImportS57")->click();
+    FormCC->SetImportSourceFolder(QString::fromStdString(set.string()));
+    bool finished = false, ok = false;
+    QObject::connect(FormCC, &TFormCC::ImportFinished, [&](bool result) {
+        finished = true;
+        ok = result;
+    });
+    FormCC->findChild<QPushButton*>("BtnCCS57Execute")->click();
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return finished;
+    }));
+    ASSERT_TRUE(ok);
+    FormCC->findChild<QPushButton*>("BtnCCS57Close")->click();
+    FormCC->close();
+    const auto imported = [&]() -> QListWidgetItem* {
+        const QList<QListWidgetItem*> rows = form->cklDataSet->findItems(QStringLiteral("(S57)"), Qt::MatchExactly);
+        return rows.isEmpty() ? nullptr : rows.front();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return imported() != nullptr;
+    }));
+    EXPECT_EQ(imported()->checkState(), Qt::Checked);
+
+    // Exit, and a new start of the program on the same folder.
+    form->ExitExecute(nullptr);
+    form.reset();
+    chartengine::ChartStore::PurgeCache();
+    ResetAppGlobals();
+    ResetDisplayGlobals();
+    ChartSetNames.clear();
+    ChartSetSeen.reset();
+    SettingsRecord = SettingsRecordData{};
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_NE(imported(), nullptr);
+    EXPECT_EQ(imported()->checkState(), Qt::Checked);
+    MapView* view = form->Chart()->RadarView(ChartViewId::Main);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> drawn;
+    for (const TMapViewDatabase& entry : view->Databases()) drawn.push_back(entry.name);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "(S57)"), drawn.end()) << "the imported cells are drawn";
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), testsupport::kBundledChartName), drawn.end());
 }
 
 TEST_F(ChartLibraryWiringTest, SetupEntryThreeOpensANewUpdateWindow) {
