@@ -162,6 +162,11 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             info.East = product->East;
             for (std::int32_t id : product->Parameters)
                 if (const WeatherSub_Object* o = subscribed->FindObject(id)) info.Objects.push_back(*o);
+            // A description needs a parameter to be read back. When the subscription
+            // names none of the parameters asked for, the file holds what the product
+            // gives: its parameters describe it, so that it stays listed and ages out.
+            if (info.Objects.empty())
+                for (const auto& [id, object] : subscribed->Objects) info.Objects.push_back(object);
             std::error_code mk;
             if (!fs::is_directory(WeatherFolder / "winfo", mk)) fs::create_directory(WeatherFolder / "winfo", mk);
             if (SaveWeatherFileInfo(info, WeatherFolder / "winfo" / (stem + ".winfo"))) {

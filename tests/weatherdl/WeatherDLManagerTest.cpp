@@ -360,6 +360,30 @@ TEST(WeatherDLManager, ForecastFilesByTimeStamp) {
     EXPECT_EQ(WeatherDLManager::StemTimeStamp("2026-02-30 10-00-00"), -1.0);
 }
 
+TEST(WeatherDLManager, AFileWhoseAskedParametersAreNotSubscribedIsListedAfterARestart) {
+    Rig rig;
+    std::ofstream(rig.Weather() / "Subscription" / "Subscription.xml") << kSubscription;
+    ASSERT_EQ(rig.manager.Init(), S_OK) << rig.manager.ErrorText;
+    const std::string name = "2026-12-13 10-00-10 GFS.prognosis.grb";
+    std::ofstream(rig.Weather() / name) << "x";
+    rig.manager.SentRequest = OneProduct();
+    rig.manager.SentRequest.Products[0].Parameters = {99};
+    rig.manager.RequestState.SendTime = WeatherDLManager::StemTimeStamp("2026-12-13 10-00-10");
+    ASSERT_EQ(rig.manager.CreateInfoFromRequest(), S_OK) << rig.manager.ErrorText;
+    rig.manager.Close();
+
+    WeatherDLManager next;
+    next.ProgramFolderOverride = rig.folder.path;
+    next.EngineFactory = rig.manager.EngineFactory;
+    ASSERT_EQ(next.Init(), S_OK) << next.ErrorText;
+    ASSERT_EQ(next.ForecastFiles.size(), 1u);
+    EXPECT_EQ(next.ForecastFiles[0].FileName, (rig.Weather() / name).string());
+    // Described by the product's parameters.
+    ASSERT_EQ(next.ForecastFiles[0].Objects.size(), 2u);
+    EXPECT_EQ(next.ForecastFiles[0].Objects[0].Id, 1);
+    EXPECT_EQ(next.ForecastFiles[0].Objects[1].Id, 4);
+}
+
 TEST(WeatherDLManager, AgeingAndDeleting) {
     Rig rig;
     ASSERT_EQ(rig.manager.Init(), S_OK) << rig.manager.ErrorText;
