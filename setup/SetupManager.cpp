@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include <QUuid>
+
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/DatabaseCatalog.h"
 #include "platform/chartengine/Iso8211.h"
@@ -25,6 +27,8 @@ namespace fs = std::filesystem;
 
 // The registry value the chart manager takes its default database from.
 constexpr const char* kDefaultDatabaseKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
+// The same key holds the system identifier the weather download engine is started with.
+constexpr const char* kSystemIdKey = "SOFTWARE\\Kovire\\KV93v3\\Enum";
 
 fs::path EditionFile(const fs::path& folder, const std::string& name) { return folder / (name + ".edition"); }
 
@@ -319,7 +323,22 @@ std::unique_ptr<SetupManager> SetupManager::CreateDefault() {
     if (!ec && fs::is_directory(folder, ec)) admin = std::make_unique<ChartStoreAdmin>(folder);
     auto manager = std::make_unique<SetupManager>(std::move(admin));
     manager->chartEngineFolder = platform::ProgramFolder();
+    manager->systemId = EnsureSystemId();
     return manager;
+}
+
+std::string EnsureSystemId() {
+    platform::Registry registry;
+    const std::string known =
+        registry.ReadString(platform::RegistryRoot::LocalMachine, kSystemIdKey, "SystemID").value_or("");
+    if (!known.empty()) return known;
+    const std::string made = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toStdString();
+    if (!registry.WriteString(platform::RegistryRoot::LocalMachine, kSystemIdKey, "SystemID", made)) {
+        platform::Trace("<setup> The system identifier could not be written to the registry file");
+        return "";
+    }
+    platform::Trace("<setup> A new system identifier was written for the weather download");
+    return made;
 }
 
 void SetupManager::ListInstalledDatabases() {

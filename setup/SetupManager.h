@@ -101,6 +101,11 @@ enum SetupOutcome : int {
 enum class Operation { Install, Update, Remove, SetDefault };
 int OutcomeOf(Operation operation, AdminResult result);
 
+// The installation's system identifier (the weather service knows the ship by it): the
+// one in the registry file, or a new one written there when it has none. Empty when it
+// cannot be written.
+std::string EnsureSystemId();
+
 // Protected databases: never offered for removal in list mode.
 bool IsProtectedDatabase(const std::string& name);
 
@@ -130,6 +135,7 @@ public:
     bool engineInstalled = false;
     bool anyDatabaseInstalled = false;
     std::filesystem::path chartEngineFolder;  // where the chart tools live
+    std::string systemId;                     // the installation's identity at the weather service
     std::filesystem::path sourcePath;
     std::string selectionName;
     std::int32_t selectionEdition = 0;

@@ -21,6 +21,7 @@
 #include "platform/weatherdl/WeatherDownloadEngine.h"
 #include "weather/IWeatherDownloads.h"
 #include "weatherdl/xml/WeatherDLConfig.h"
+#include "weatherdl/xml/WeatherDocumentFiles.h"
 #include "weatherdl/xml/WeatherRecords.h"
 
 // The failures of Init the manager words itself (the others carry the engine's text); the
@@ -74,7 +75,11 @@ public:
     // IWeatherDownloads
     bool IsInitialized() const override { return Initialized; }
     std::filesystem::path Folder() const override { return WeatherFolder; }
-    const std::string& LastError() const override { return ErrorText; }
+    // ErrorText as the officer reads it, in the language in use.
+    const std::string& LastError() const override {
+        shownError_ = WordedDownloadError(ErrorText);
+        return shownError_;
+    }
     // [Weather] DataCentreMailAddress of Zavivu.ini, read when asked: an address added
     // while the program runs counts at once. Empty when it is not set.
     std::string DataCentreMailAddress() const override;
@@ -124,6 +129,7 @@ public:
     IWeatherDownloadPanel* Panel = nullptr;
 
 private:
+    mutable std::string shownError_;
     // The frame of every operation but LoadInfoFiles: kWeatherDLNotReady (with its text)
     // when the manager is not ready, else the body's result; an exception inside ends it
     // with "Exception occurred in <name>." and E_FAIL.

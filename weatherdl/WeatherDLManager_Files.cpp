@@ -39,6 +39,12 @@ fs::path InfoPathOf(const fs::path& weatherFolder, const std::string& forecastNa
     return weatherFolder / "winfo" / (WeatherDLManager::ForecastStem(forecastName) + ".winfo");
 }
 
+// The part of a stored path after its last separator ("/" or "\\").
+std::string LastPathPart(const std::string& path) {
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 bool RemoveFile(const fs::path& path) {
     std::error_code ec;
     return fs::remove(path, ec) && !ec;
@@ -100,7 +106,19 @@ HRESULT WeatherDLManager::LoadInfoFiles() {
             if (file.extension() != ".winfo") continue;
             WeatherFileInfo info;
             if (!LoadWeatherFileInfo(info, file)) continue;
-            if (!IsOwnForecastPath(fs::path(info.FileName))) continue;
+            if (!IsOwnForecastPath(fs::path(info.FileName))) {
+                // A description written where the program folder was before (moved or
+                // restored elsewhere) names its file by a path that is no more: the file
+                // of that name in this weather folder is meant, when the description is
+                // its own and the file is there.
+                const std::string name = LastPathPart(info.FileName);
+                std::error_code there;
+                if (name.empty() || !IsOwnForecastPath(WeatherFolder / name) ||
+                    file.filename().string() != ForecastStem(name) + ".winfo" ||
+                    !fs::is_regular_file(WeatherFolder / name, there))
+                    continue;
+                info.FileName = (WeatherFolder / name).string();
+            }
             ForecastFiles.push_back(std::move(info));
         }
         SortForecastFiles();
@@ -162,6 +180,11 @@ HRESULT WeatherDLManager::CreateInfoFromRequest() {
             info.East = product->East;
             for (std::int32_t id : product->Parameters)
                 if (const WeatherSub_Object* o = subscribed->FindObject(id)) info.Objects.push_back(*o);
+            // A description needs a parameter to be read back. When the subscription
+            // names none of the parameters asked for, the file holds what the product
+            // gives: its parameters describe it, so that it stays listed and ages out.
+            if (info.Objects.empty())
+                for (const auto& [id, object] : subscribed->Objects) info.Objects.push_back(object);
             std::error_code mk;
             if (!fs::is_directory(WeatherFolder / "winfo", mk)) fs::create_directory(WeatherFolder / "winfo", mk);
             if (SaveWeatherFileInfo(info, WeatherFolder / "winfo" / (stem + ".winfo"))) {

@@ -360,6 +360,69 @@ TEST(WeatherDLManager, ForecastFilesByTimeStamp) {
     EXPECT_EQ(WeatherDLManager::StemTimeStamp("2026-02-30 10-00-00"), -1.0);
 }
 
+TEST(WeatherDLManager, AFileWhoseAskedParametersAreNotSubscribedIsListedAfterARestart) {
+    Rig rig;
+    std::ofstream(rig.Weather() / "Subscription" / "Subscription.xml") << kSubscription;
+    ASSERT_EQ(rig.manager.Init(), S_OK) << rig.manager.ErrorText;
+    const std::string name = "2026-12-13 10-00-10 GFS.prognosis.grb";
+    std::ofstream(rig.Weather() / name) << "x";
+    rig.manager.SentRequest = OneProduct();
+    rig.manager.SentRequest.Products[0].Parameters = {99};
+    rig.manager.RequestState.SendTime = WeatherDLManager::StemTimeStamp("2026-12-13 10-00-10");
+    ASSERT_EQ(rig.manager.CreateInfoFromRequest(), S_OK) << rig.manager.ErrorText;
+    rig.manager.Close();
+
+    WeatherDLManager next;
+    next.ProgramFolderOverride = rig.folder.path;
+    next.EngineFactory = rig.manager.EngineFactory;
+    ASSERT_EQ(next.Init(), S_OK) << next.ErrorText;
+    ASSERT_EQ(next.ForecastFiles.size(), 1u);
+    EXPECT_EQ(next.ForecastFiles[0].FileName, (rig.Weather() / name).string());
+    // Described by the product's parameters.
+    ASSERT_EQ(next.ForecastFiles[0].Objects.size(), 2u);
+    EXPECT_EQ(next.ForecastFiles[0].Objects[0].Id, 1);
+    EXPECT_EQ(next.ForecastFiles[0].Objects[1].Id, 4);
+}
+
+TEST(WeatherDLManager, AMovedProgramFolderListsItsForecasts) {
+    Rig rig;
+    std::ofstream(rig.Weather() / "Subscription" / "Subscription.xml") << kSubscription;
+    ASSERT_EQ(rig.manager.Init(), S_OK) << rig.manager.ErrorText;
+    const std::string downloaded = "2026-01-02 10-00-10 GFS.prognosis.grb";
+    std::ofstream(rig.Weather() / downloaded) << "x";
+    rig.manager.SentRequest = OneProduct();
+    rig.manager.RequestState.SendTime = WeatherDLManager::StemTimeStamp("2026-01-02 10-00-10");
+    ASSERT_EQ(rig.manager.CreateInfoFromRequest(), S_OK) << rig.manager.ErrorText;
+    rig.manager.Close();
+    // One described where the folder was on another system, with its separators.
+    const std::string restored = "2026-01-01 06-00-00 GFS.prognosis.grb";
+    std::ofstream(rig.Weather() / restored) << "x";
+    WeatherFileInfo info;
+    info.FileName = "C:\\Zavivu\\Weather\\" + restored;
+    info.SendTime = WeatherDLManager::StemTimeStamp("2026-01-01 06-00-00");
+    info.Name = "GFS";
+    info.Objects.push_back(WeatherSub_Object{"Wind", "Wind", 1, 1, 4});
+    ASSERT_TRUE(SaveWeatherFileInfo(info, rig.Weather() / "winfo" / "2026-01-01 06-00-00 GFS.winfo"));
+
+    Folder moved;
+    fs::copy(rig.folder.path, moved.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove_all(rig.folder.path / "Weather");
+    WeatherDLManager next;
+    next.ProgramFolderOverride = moved.path;
+    next.EngineFactory = rig.manager.EngineFactory;
+    ASSERT_EQ(next.Init(), S_OK) << next.ErrorText;
+    ASSERT_EQ(next.ForecastFiles.size(), 2u);
+    EXPECT_EQ(next.ForecastFiles[0].FileName, (moved.path / "Weather" / downloaded).string());
+    EXPECT_EQ(next.ForecastFiles[1].FileName, (moved.path / "Weather" / restored).string());
+    // They age out in the moved folder.
+    std::int32_t deleted = 0;
+    EXPECT_EQ(next.DeleteOldWeatherFiles(14.0, deleted), S_OK) << next.ErrorText;
+    EXPECT_EQ(deleted, 2);
+    EXPECT_FALSE(fs::exists(moved.path / "Weather" / downloaded));
+    EXPECT_FALSE(fs::exists(moved.path / "Weather" / restored));
+    EXPECT_TRUE(fs::is_empty(moved.path / "Weather" / "winfo"));
+}
+
 TEST(WeatherDLManager, AgeingAndDeleting) {
     Rig rig;
     ASSERT_EQ(rig.manager.Init(), S_OK) << rig.manager.ErrorText;

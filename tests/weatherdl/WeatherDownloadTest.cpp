@@ -111,8 +111,9 @@ WeatherRequest DataRequest(bool cyclones) {
     r.Products.push_back(p);
     if (cyclones) {
         WeatherRequestProduct c = p;
+        // As the weather panel's "Include Cyclones" asks for it.
         c.ProductId = 10;
-        c.Parameters = {18};
+        c.Parameters = {13};
         r.Products.push_back(c);
     }
     return r;
@@ -217,6 +218,28 @@ TEST(WeatherDownload, SubscriptionAndDataRequestThroughTheService) {
         EXPECT_NE(out.find("status 0"), std::string::npos) << e.path() << ": " << out;
     }
     EXPECT_GE(documents, 2) << "the subscription and the forecast's description at least";
+
+    // The next start lists both forecasts, the cyclone file with its parameter, and
+    // ages both out.
+    const fs::path cyclones = DownloadedFile(m, ".cyclones.xml");
+    ASSERT_FALSE(cyclones.empty());
+    m.Close();
+    WeatherDLManager next;
+    next.ProgramFolderOverride = folder.path;
+    ASSERT_EQ(next.Init(), S_OK) << next.ErrorText;
+    std::set<std::string> listed;
+    for (const auto& f : next.ForecastFiles) {
+        listed.insert(f.FileName);
+        EXPECT_FALSE(f.Objects.empty()) << f.FileName;
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{grib.string(), cyclones.string()}));
+    std::int32_t deleted = 0;
+    // Every forecast counts as old here.
+    EXPECT_EQ(next.DeleteOldWeatherFiles(-1.0, deleted), S_OK) << next.ErrorText;
+    EXPECT_EQ(deleted, 2);
+    EXPECT_FALSE(fs::exists(grib));
+    EXPECT_FALSE(fs::exists(cyclones));
+    EXPECT_TRUE(fs::is_empty(folder.path / "Weather" / "winfo"));
 }
 
 TEST(WeatherDownload, ServiceFaults) {

@@ -111,7 +111,7 @@ std::string SubscriptionDocument() {
     doc += "<Coverage Area=\"64800\" Name=\"World\" GUID=\"{6E1B37A0-2B7C-4C1E-9E0D-1F2A3B4C5D02}\"/>\n";
     doc +=
         "<Object Description=\"Tropical cyclone tracks\" HeaderWeight=\"50\" Name=\"Cyclones\" Weight=\"0\" "
-        "id=\"18\"/>\n";
+        "id=\"13\"/>\n";
     doc += "<TimeStep Value=\"6\"/>\n";
     for (int days = 1; days <= 7; ++days) doc += "<Period Value=\"" + std::to_string(days) + "\"/>\n";
     doc += "</Product>\n</Weather_Subscription>\n</Saved_Weather_Download_Subscription>\n";

@@ -111,17 +111,65 @@ constexpr CodeText kMessages[] = {
     {static_cast<std::uint32_t>(OLE_E_BLANK), "Uninitialized object"},
 };
 
-const char* MessageOf(std::uint32_t code) {
+const CodeText* MessageOf(std::uint32_t code) {
     for (const CodeText& entry : kMessages)
-        if (entry.code == code) return entry.text;
+        if (entry.code == code) return &entry;
     // A system error code wrapped as a result code has the system's message.
     if ((code & 0xFFFF0000u) == 0x80070000u) {
         const std::uint32_t system = code & 0xFFFFu;
         for (const CodeText& entry : kMessages)
-            if (entry.code == system && system != 0) return entry.text;
+            if (entry.code == system && system != 0) return &entry;
     }
     return nullptr;
 }
+
+// The code as the language files key it: "%#08x".
+std::string CodeKey(std::uint32_t code) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%#08x", code);
+    return key;
+}
+
+struct Sentence {
+    const char* text;     // as the manager keeps it
+    const char* key;      // its entry in section WeatherDLError
+    const char* english;  // as it is shown without a language file; null: as the text
+};
+
+// The download manager's own sentences.
+constexpr Sentence kSentences[] = {
+    {"Unspecified error.", "Unspecified", nullptr},
+    {"Kovire System ID could not be located!", "NoSystemId", nullptr},
+    {"Could not load configuration.xml", "NoConfiguration", nullptr},
+    {"Unspecified error in Init.", "InitUnspecified", nullptr},
+    {"Exception occurred in Init.", "ExceptionInit", nullptr},
+    {"Exception occurred in LoadInfoFiles.", "ExceptionLoadInfoFiles", nullptr},
+    {"Exception occurred in SetConfig.", "ExceptionSetConfig", nullptr},
+    {"Exception occurred in RequestSubscription.", "ExceptionRequestSubscription", nullptr},
+    {"Exception occurred in RequestData.", "ExceptionRequestData", nullptr},
+    {"Exception occurred in CancelRequest.", "ExceptionCancelRequest", nullptr},
+    {"Exception occurred in ContinueRequest.", "ExceptionContinueRequest", nullptr},
+    {"Exception occurred in TimerMethod.", "ExceptionTimerMethod", nullptr},
+    {"Exception occurred in CreateInfoFromRequest.", "ExceptionCreateInfoFromRequest", nullptr},
+    {"Exception occurred in DeleteWeatherFile.", "ExceptionDeleteWeatherFile", nullptr},
+    {"Exception occurred in DeleteOldWeatherFiles.", "ExceptionDeleteOldWeatherFiles", nullptr},
+    {"Failed to generate .winfo file xml data for downloaded model.", "WinfoNotGenerated", nullptr},
+    {"Failed to create .winfo file for downloaded model.", "WinfoNotCreated", nullptr},
+    {"No weather files are present!", "NoWeatherFiles", nullptr},
+    {"Failed to erase weather data file!", "DataFileNotErased", nullptr},
+    {"Failed to erase weather info file!", "InfoFileNotErased", nullptr},
+    {"Failed to delete one or more files.", "FilesNotDeleted", nullptr},
+    {"Configuration.xml has not been loaded.", "ConfigurationNotLoaded", nullptr},
+    {"Could not generate Configuration XML data.", "ConfigurationNotGenerated", nullptr},
+    {"Could not save configuration.xml changes.", "ConfigurationNotSaved", nullptr},
+    {"Could not generate subscription request xml data.", "SubscriptionRequestNotGenerated", nullptr},
+    {"Could not generate data request xml data.", "DataRequestNotGenerated", nullptr},
+    {"Failed to create subscription request string in CancelRequest.", "CancelNotGenerated", nullptr},
+    {"Error parsing respone peek.", "ReportNotParsed", "Error parsing response peek."},
+    {"Could not parse GetResponse xml data.", "ResponseNotParsed", nullptr},
+    {"Exception while getting subscription included with data download.", "IncludedSubscriptionFailed", nullptr},
+    {"Error creating .winfo for downloaded weather files.", "WinfoNotWritten", nullptr},
+};
 
 // The range of the OLE automation dates: 1 January 100 to 31 December 9999.
 constexpr std::int64_t kFirstDay = -657434;
@@ -199,11 +247,23 @@ std::string FormatComError(std::int32_t code) {
     const auto value = static_cast<std::uint32_t>(code);
     char hr[32];
     std::snprintf(hr, sizeof hr, "%#08x", value);
-    const char* message = MessageOf(value);
-    // The language in use words the code where its file has a sentence for it; the code
-    // itself stays in brackets for the service engineer.
-    const std::string text = LanguageFileText("ComError", hr, message ? message : "Unidentified error");
+    // The language in use words the code (or the system code it wraps) where its file
+    // has a sentence for it; the code itself stays in brackets for the service engineer.
+    const CodeText* entry = MessageOf(value);
+    std::string text;
+    if (entry == nullptr) {
+        text = LanguageFileText("ComError", "Unidentified", "Unidentified error");
+    } else {
+        text = LanguageFileText("ComError", hr, "");
+        if (text.empty()) text = LanguageFileText("ComError", CodeKey(entry->code), entry->text);
+    }
     return text + " (HR=" + hr + ")";
+}
+
+std::string WordedDownloadError(const std::string& errorText) {
+    for (const Sentence& s : kSentences)
+        if (errorText == s.text) return LanguageFileText("WeatherDLError", s.key, s.english ? s.english : s.text);
+    return errorText;
 }
 
 std::optional<double> OleDateToDateTime(double oleDate) {

@@ -24,8 +24,13 @@ bool WriteUnicodeTextFile(const std::filesystem::path& path, std::string_view te
 // passed over silently.
 void DeleteSubscriptionFiles(const std::filesystem::path& folder);
 
-// "<message> (HR=<code as %#08x>)" with the message of the code, or "Unidentified error".
+// "<message> (HR=<code as %#08x>)" with the message of the code, or "Unidentified error",
+// in the language in use (section ComError of its file).
 std::string FormatComError(std::int32_t code);
+
+// The download manager's error text as the officer reads it: its own sentences in the
+// language in use (section WeatherDLError of its file); any other text as it is.
+std::string WordedDownloadError(const std::string& errorText);
 
 // Date-times (days since 30 December 1899, local time)
 

@@ -4,7 +4,8 @@
 // on it with a position feed. The workstation must come up to its chart without a box,
 // on layer set 1 with the standard display (lights and soundings drawn around the own
 // ship), with the imported chart database selected and the missing draught listed. The
-// picture is the one the station link's screen query sends to the other station.
+// picture is the one the station link's screen query sends to the other station. The
+// installation can download weather from the stand-in weather service.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,8 @@
 #include "tests/support/NewInstallationValues.h"
 #include "tests/support/OwnTemporaryFolder.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/WeatherServiceProcess.h"
+#include "weatherdl/WeatherDLManager.h"
 
 namespace {
 
@@ -109,6 +113,7 @@ protected:
         // A box would hold the start until someone clicks; answered at once here, and
         // its trace line fails the test.
         env.insert("ZAVIVU_MESSAGEBOX_ANSWER", "ok");
+        env.insert("ZAVIVU_WEATHER_SERVER", QString::fromStdString(weather_.Url()));
         return env;
     }
 
@@ -229,6 +234,7 @@ protected:
 
     std::unique_ptr<QCoreApplication> app_;
     testsupport::OwnTemporaryFolder tmp_;
+    testsupport::WeatherServiceProcess weather_{WEATHER_SERVICE_PATH, {}};
     testsupport::TempProgramFolder folder_{"installer-path"};
     QUdpSocket feed_;
     int feedPort_ = 0, queryPort_ = 0, ftpPort_ = 0;
@@ -237,6 +243,7 @@ protected:
 };
 
 TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithoutABox) {
+    ASSERT_FALSE(weather_.Url().empty()) << "the stand-in weather service did not start";
     ASSERT_NO_FATAL_FAILURE(Install());
     // The World chart comes after the setup program ran (it is built on the machine):
     // the workstation lays it under the cell all the same.
@@ -276,11 +283,31 @@ TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithout
         << traces_.toStdString();
     EXPECT_FALSE(traces_.contains("No chart selected")) << traces_.toStdString();
     EXPECT_FALSE(traces_.contains("D5ODER")) << traces_.toStdString();
+    // The weather download started: no "Weather Download Error" in the alarm list.
+    EXPECT_FALSE(traces_.contains("Weather Download Error")) << traces_.toStdString();
 
     // What the workstation saved is still the new installation, on its chart.
     testsupport::ExpectNewInstallation(testsupport::SavedInstallation(folder_.Path()), "workstation");
     EXPECT_EQ(ChartSetNames,
               worldBuilt ? (std::vector<std::string>{"NOAA", "World"}) : std::vector<std::string>{"NOAA"});
+
+    // The installation downloads from the weather service as the workstation does: its
+    // download manager, on the folder as the installer left it, gets the subscription.
+    setenv("ZAVIVU_WEATHER_SERVER", weather_.Url().c_str(), 1);
+    WeatherDLManager downloads;
+    downloads.ProgramFolderOverride = folder_.Path();
+    ASSERT_EQ(downloads.Init(), S_OK) << downloads.ErrorText;
+    ASSERT_EQ(downloads.RequestSubscription(), S_OK) << downloads.ErrorText;
+    HRESULT polled = E_ABORT;
+    for (int k = 0; k < 1200; ++k) {
+        bool pollAgain = true;
+        polled = downloads.TimerMethod(pollAgain);
+        if (!pollAgain) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    unsetenv("ZAVIVU_WEATHER_SERVER");
+    EXPECT_EQ(polled, S_OK) << downloads.ErrorText;
+    EXPECT_TRUE(fs::exists(folder_.Path() / "Weather" / "Subscription" / "Subscription.xml"));
 }
 
 TEST_F(InstallerPathTest, AStationLinkPortHeldByAnotherProgramIsListedAndTheStartGoesOn) {

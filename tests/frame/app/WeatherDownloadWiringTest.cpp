@@ -370,4 +370,54 @@ TEST_F(WeatherDownloadWiringTest, ARefusedConnectionIsSaidInTheLanguageInUse) {
     }
 }
 
+// A service whose reports on data requests cannot be read: the panel says that the
+// request was abandoned in a sentence of the language in use.
+class UnreadableReportWiringTest : public WeatherDownloadWiringTest {
+protected:
+    std::vector<std::string> ServiceArguments() const override {
+        return {"--delay", "50", "--fault", "unreadable-report"};
+    }
+};
+
+TEST_F(UnreadableReportWiringTest, AnUnreadableReportIsSaidInTheLanguageInUse) {
+    ASSERT_NE(g_WeatherDLManager, nullptr);
+    ASSERT_TRUE(g_WeatherDLManager->Initialized) << g_WeatherDLManager->ErrorText;
+    // The fault spares the subscription.
+    ASSERT_NO_FATAL_FAILURE(Subscribe());
+    struct Case {
+        const char* language;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"english", "Error parsing response peek."},
+        {"norsk", "Feil ved tolking av svaret fra v\u00e6rtjenesten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
+        ASSERT_GE(entry, 0) << "the shipped language files are in the program folder";
+        form->cmbLanguage->setCurrentIndex(entry);
+        emit form->cmbLanguage->activated(entry);
+
+        if (!WeatherDlg2->sbtData->isChecked()) WeatherDlg2->sbtData->click();
+        if (WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataLoad)
+            WeatherDlg2->WDLbtnDownload->click();
+        ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
+        // The cyclone product, which needs no area.
+        ASSERT_GE(WeatherDlg2->WDScmbModel->count(), 3);
+        WeatherDlg2->WDScmbModel->setCurrentIndex(1);
+        WeatherDlg2->WDScmbModelClick();
+        ASSERT_TRUE(WeatherDlg2->WDSbtnStart->isEnabled());
+        WeatherDlg2->StaticTextMessage->clear();
+        WeatherDlg2->WDSbtnStart->click();
+        const QString expected = QString::fromUtf8(c.sentence);
+        ASSERT_TRUE(WaitFor([&] { return WeatherDlg2->StaticTextMessage->text() == expected; }))
+            << WeatherDlg2->StaticTextMessage->text().toStdString();
+        EXPECT_TRUE(WeatherDlg2->StaticTextMessage->isVisible());
+        ASSERT_TRUE(WaitFor([] { return !g_WeatherDLManager->RequestPending; }));
+        WeatherDlg2->btnMessageOk->click();
+        WeatherDlg2->StaticTextMessage->clear();
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "frame/core/LanguageTexts.h"
 #include "platform/win/AtomicFile.h"
 #include "platform/win/ResultCodes.h"
 #include "tests/weatherdl/xml/WeatherTestSupport.h"
@@ -108,6 +109,38 @@ TEST(WeatherDocumentFilesTest, FormatComErrorTexts) {
         {static_cast<std::int32_t>(0x80041234u), "Unidentified error (HR=0x80041234)"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatComError(c.code), c.text);
+}
+
+// In Norwegian every code the download reports is worded from the language file, the
+// wrapped system codes by their system code's entry; the code stays in brackets.
+TEST(WeatherDocumentFilesTest, FormatComErrorTextsInNorwegian) {
+    SetAlarmTextFile(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+    struct Case {
+        std::int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {21, "Enheten er ikke klar (HR=0x000015)"},
+        {170, "Den forespurte ressursen er i bruk (HR=0x0000aa)"},
+        {E_FAIL, "Uspesifisert feil (HR=0x80004005)"},
+        {E_ABORT, "Operasjonen ble avbrutt (HR=0x80004004)"},
+        {E_INVALIDARG, "Parameteren er feil (HR=0x80070057)"},
+        {static_cast<std::int32_t>(0x800705B4u),
+         "V\u00e6rfilene kom ikke alle innen tiden en foresp\u00f8rsel kan ta (60 ganger tidsavbruddet for "
+         "tilkoblingen) (HR=0x800705b4)"},
+        {static_cast<std::int32_t>(0x80070070u),
+         "V\u00e6rdataene er over st\u00f8rrelsesgrensen (1 GB per fil, 200 filer eller 2 GB per "
+         "foresp\u00f8rsel, 16 MB per rapport) (HR=0x80070070)"},
+        {0x12345, "Uidentifisert feil (HR=0x012345)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatComError(c.code), c.text) << c.code;
+    // The manager's own sentences likewise; a text it does not know stays as it is.
+    EXPECT_EQ(WordedDownloadError("Error parsing respone peek."), "Feil ved tolking av svaret fra v\u00e6rtjenesten.");
+    EXPECT_EQ(WordedDownloadError("Error creating .winfo for downloaded weather files."),
+              "Feil ved oppretting av .winfo for nedlastede v\u00e6rfiler.");
+    EXPECT_EQ(WordedDownloadError("A reason from the service."), "A reason from the service.");
+    SetAlarmTextFile({});
+    EXPECT_EQ(WordedDownloadError("Error parsing respone peek."), "Error parsing response peek.");
 }
 
 TEST(WeatherDocumentFilesTest, DatesConvertInWholeSeconds) {
