@@ -156,11 +156,26 @@ public:
     int Commit();
     int Rollback();
     bool InTransaction() const;
-    // Begins a transaction whose nested transactions are undone each on its own: an inner
-    // Rollback takes back only what was changed since its Begin, and the outermost Commit
-    // keeps the rest. For a long change (a restore of many objects) that is to be kept
-    // whole or undone whole. kWriteFailed when a transaction is open already.
+    // Begins an undoable set of changes: a long change (a restore of many objects) that is
+    // to be kept whole or undone whole, while other changes of the file go on beside it.
+    // Its changes are stored piece by piece: each piece (from BeginUndoable or
+    // ResumeUndoable to PauseUndoable) is committed with a journal, kept in the file, of
+    // how to undo it. While the set is paused, changes through the file are its own again:
+    // on disk when made, and never undone with the set. Within a piece, nested Begin and
+    // Commit / Rollback are undone each on its own (an inner Rollback takes back only
+    // what the set changed since its Begin, across pieces too). The outermost Commit (in a
+    // piece) keeps the set; a Rollback, or a Commit after a piece was refused (kWriteFailed
+    // then), undoes every piece. A set left open by a process that stopped is undone when
+    // the file is next opened, or before the next set begins. kWriteFailed when a
+    // transaction or a set is open already, or an unfinished set cannot be undone (when
+    // for want of room, RoomRefusals counts it).
     int BeginUndoable();
+    // Ends the open piece of the undoable set (committed with its journal); kWriteFailed
+    // when the store refused it: the set is then undone at its end.
+    int PauseUndoable();
+    // Opens the next piece; kWriteFailed while a transaction of the file's own is open.
+    int ResumeUndoable();
+    bool UndoablePaused() const;
     // How many changes of the file (and of the files sharing it) were refused for want of
     // room on its disk since it was opened: a caller compares it before and after its
     // change. Told once in the trace until a change is taken again, not once per refused

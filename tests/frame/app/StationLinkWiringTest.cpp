@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +54,7 @@
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/MarinerRecords.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "mariner/StoredRoutes.h"
 #include "mariner/TDlgCopy.h"
@@ -1148,8 +1150,10 @@ TEST_F(StationLinkWiringTest, AnArchiveTheStoreHasNoRoomForWaitsAndComesInWhole)
     EXPECT_EQ(LinesWith(trace, "<KeyedFile>", "full"), 0) << "the store was not tried";
 
     fs::remove(filler);
-    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 10; }, 90000))
-        << "tracks: " << WholeTracks(ObjectStore(), 30000);
+    // Waited for by the restore's end: reading every track at each turn would hold back
+    // the restore it waits for.
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 90000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 10);
     ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
     form.reset();
 }
@@ -1176,7 +1180,8 @@ TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThere
     fs::create_directories(own.parent_path());
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(own, 1, 30000, 20));
     ASSERT_NO_FATAL_FAILURE(PutByFtp(own));
-    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 1 && link->ArchivesHandled() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }));
+    ASSERT_EQ(WholeTracks(ObjectStore(), 30000), 1);
 
     // As soon as the restore is under way, the rest of the disk is taken.
     const fs::path filler = folder.Path() / "Temp" / "filler";
@@ -1202,11 +1207,98 @@ TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThere
     EXPECT_FALSE(Listed("not stored"));
 
     fs::remove(filler);
-    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 11; }, 90000))
-        << "tracks: " << WholeTracks(ObjectStore(), 30000);
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 2; }, 90000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 11);
     ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
     EXPECT_FALSE(Listed("not stored"));
     form.reset();
+}
+
+namespace {
+
+// The objects of `type` in the store of data folder A as another reader of the file sees
+// them (a connection of its own): what is on disk, not what a transaction holds.
+int StoredObjectsSeenByAnotherReader(std::uint16_t type) {
+    const ctree::FileSetDefinition ids = MarinerIdFileSet(DataFolderPath(1));
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2((ids.path + ".db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        const std::string sql = "SELECT data FROM data" + std::to_string(ids.dataFile);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+            n = 0;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                MarinerObjectHeader h{};
+                std::memcpy(&h, sqlite3_column_blob(s, 0),
+                            std::min<std::size_t>(sizeof h, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))));
+                if (h.type == type) ++n;
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+}  // namespace
+
+// The officer presses F8 while a large archive of the other station is restored: the
+// event mark is on disk when the key returns (another reader of the store sees it); the
+// disk then fills and the restore is undone whole, and the mark stays, also once the
+// archive has come in after room is made.
+TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndOutlivesItsUndo) {
+    RUN_ON_SMALL_DISKS();
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "disk", 96);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    // A fix as the sensors leave it: the display tick takes it as the ship's position.
+    OwnShipState.position1Lat = 38.9;
+    OwnShipState.position1Lon = -76.4;
+    OwnShipState.sog1 = 6.0f;
+    PublishOwnShipState();
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    form->iTimers1Timer1();
+    ASSERT_TRUE(OwnPositionKnown);
+    ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 0);
+
+    // Once the restore has stored some of its tracks, F8; then the rest of the disk is taken.
+    const fs::path filler = folder.Path() / "Temp" / "filler";
+    int seenAfterKey = -1;
+    bool filled = false;
+    QTimer officer;
+    officer.setInterval(5);
+    QObject::connect(&officer, &QTimer::timeout, [&] {
+        if (filled || !BackupRestoreRunning() || StoredObjectsSeenByAnotherReader(kObjectTrack) < 2) return;
+        testsupport::PressKey(form.get(), Qt::Key_F8);
+        seenAfterKey = StoredObjectsSeenByAnotherReader(kObjectSymbol);
+        filled = FillDisk(filler, 0);
+    });
+    officer.start();
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 10, 30000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return Listed("Disk full"); }, 90000)) << "the alarm list says the disk is full";
+    officer.stop();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(seenAfterKey, 1) << "the mark is on disk when the key returns";
+    ASSERT_TRUE(WaitFor([&] { return !BackupRestoreRunning(); }));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 0) << "the restore is undone whole";
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectTrack), 0);
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1) << "the mark stays";
+
+    fs::remove(filler);
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 90000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 10);
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+    form.reset();
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1) << "after the window has closed";
 }
 
 // Temp on a 20 MB disk: an archive of 24 MB of data can never be unpacked there. It is
