@@ -1042,8 +1042,14 @@ struct CopyRun {
         static constexpr char kUndoneForRoom[] =
             "The store's disk is full: nothing of the archive was kept; it is restored again when there is room";
         if (!undoable) return;
-        undoable = false;
         ctree::KeyedFile& file = store.IdFile();
+        // An object still being written (the restore stopped within it) goes first.
+        judging.reset();
+        if (pending) {
+            pending.reset();
+            file.Rollback();
+        }
+        undoable = false;
         if (noRoom) {
             file.Rollback();
             Trace(kUndoneForRoom);

@@ -92,6 +92,11 @@ bool Exec(sqlite3* db, const std::string& sql) {
 
 std::filesystem::path DatabaseFile(const FileSetDefinition& d) { return d.path + ".db"; }
 
+std::function<void(const std::string&)>& RoomRefusalHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 // One SQLite file and its connection, shared by the data files that live in it.
 struct Connection {
     sqlite3* db = nullptr;
@@ -108,6 +113,17 @@ struct Connection {
     // is taken again, not once per refused write.
     bool full = false;
     std::uint64_t roomRefusals = 0;
+    // The room refusal handler was told of this file; told again once a change was taken.
+    bool roomTold = false;
+
+    // A change refused for want of room: counted, and told once (not for an undoable set).
+    void RefusedForRoom() {
+        full = true;
+        ++roomRefusals;
+        if (roomTold || UndoActive()) return;
+        roomTold = true;
+        if (RoomRefusalHandler()) RoomRefusalHandler()(file);
+    }
 
     // An undoable set of changes (BeginUndoable): its changes are stored piece by piece,
     // each piece committed with a journal in the file of how to undo it (the rows it
@@ -465,6 +481,10 @@ std::shared_ptr<Connection> Connect(const FileSetDefinition& d, bool create) {
 
 }  // namespace
 
+void SetRoomRefusalHandler(std::function<void(const std::string& file)> handler) {
+    RoomRefusalHandler() = std::move(handler);
+}
+
 void UpperCaseKeyText(const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
     std::size_t o = 0;
     for (std::size_t i = 0; i < length && in[i] != 0; ++i) {
@@ -711,6 +731,7 @@ struct KeyedFile::Impl {
         Connection& c = *conn;
         if (rc == SQLITE_DONE) {
             c.full = false;
+            if (!c.UndoActive()) c.roomTold = false;
             return kOk;
         }
         if (rc == SQLITE_CONSTRAINT) return kKeyExists;
@@ -718,8 +739,7 @@ struct KeyedFile::Impl {
             if (!c.full)
                 platform::Trace("<KeyedFile> write: " + c.file + ": " + sqlite3_errmsg(db) +
                                 " (the writes refused until there is room are not traced one by one)");
-            c.full = true;
-            ++c.roomRefusals;
+            c.RefusedForRoom();
         } else {
             platform::Trace(std::string("<KeyedFile> write: ") + sqlite3_errmsg(db));
         }
@@ -1194,10 +1214,7 @@ int KeyedFile::Commit() {
         return kWriteFailed;
     }
     if (Exec(d.db, "COMMIT")) return kOk;
-    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) {
-        c.full = true;
-        ++c.roomRefusals;
-    }
+    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) c.RefusedForRoom();
     Exec(d.db, "ROLLBACK");
     return kWriteFailed;
 }

@@ -10,6 +10,7 @@
 // AIS files rely on. GUI thread only; no lock.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ constexpr int kOpenFailed = 12;        // the file is missing or is no file set 
 constexpr int kCreateFailed = 17;
 constexpr int kRebuildFailed = 18;
 constexpr int kWriteFailed = 36;  // the database refused the change (disk full, damage)
+
+// Told when a change of a file is refused for want of room on its disk (`file`: the
+// database file), once until a change of that file is taken again. The changes of an
+// undoable set are not told: its owner says what becomes of it. GUI thread.
+void SetRoomRefusalHandler(std::function<void(const std::string& file)> handler);
 
 enum class SegmentMode {
     SignedNumber,  // a signed little-endian integer of 1, 2 or 4 bytes, ordered numerically

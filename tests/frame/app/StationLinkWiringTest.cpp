@@ -1301,6 +1301,63 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
     EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1) << "after the window has closed";
 }
 
+// The store's disk fills while the workstation runs: the event mark F8 cannot be saved,
+// and the alarm list says once what is not saved and where room is needed (a second
+// refused mark adds nothing); once room is made the housekeeping says that the marks are
+// saved again, and the next mark is.
+TEST_F(StationLinkWiringTest, ASaveRefusedOnADiskThatFilledIsSaidOnceAndTheRoomBackToo) {
+    RUN_ON_SMALL_DISKS();
+    SmallDisk disk(folder.Path() / "disk", 32);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    OwnShipState.position1Lat = 38.9;
+    OwnShipState.position1Lon = -76.4;
+    OwnShipState.sog1 = 6.0f;
+    PublishOwnShipState();
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    form->iTimers1Timer1();
+    ASSERT_TRUE(OwnPositionKnown);
+    testsupport::PressKey(form.get(), Qt::Key_F8);
+    ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+
+    const fs::path filler = folder.Path() / "Temp" / "filler";
+    ASSERT_TRUE(FillDisk(filler, 0));
+    const auto entries = [](const std::string& words) {
+        int n = 0;
+        std::vector<TAlarm> alarms;
+        TheAlarmManager->CopyAlarms(&alarms);
+        for (const TAlarm& a : alarms)
+            if (a.text.find(words) != std::string::npos) ++n;
+        return n;
+    };
+    const std::string refused =
+        "Disk full: tracks, routes and marks could not be saved in " + DataFolderPath(1).string();
+    for (int press = 0; press < 2; ++press) {
+        OwnShipState.position1Lat += 0.01;
+        PublishOwnShipState();
+        ++PrimaryPositionWrites;
+        NewPositionData = true;
+        form->iTimers1Timer1();
+        testsupport::PressKey(form.get(), Qt::Key_F8);
+    }
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+    EXPECT_EQ(entries(refused), 1) << "said once";
+    EXPECT_EQ(entries("The disk has room again"), 0);
+
+    form->iTimers1Timer4();
+    EXPECT_EQ(entries("The disk has room again"), 0) << "no room yet";
+    fs::remove(filler);
+    form->iTimers1Timer4();
+    EXPECT_EQ(entries("The disk has room again: tracks, routes and marks are saved in " + DataFolderPath(1).string()),
+              1);
+    testsupport::PressKey(form.get(), Qt::Key_F8);
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 2);
+    form.reset();
+}
+
 // Temp on a 20 MB disk: an archive of 24 MB of data can never be unpacked there. It is
 // refused with its reason in the alarm list, not kept waiting, and the archive sent after
 // it comes in.
