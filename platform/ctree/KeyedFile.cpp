@@ -24,6 +24,8 @@ namespace {
 constexpr int kApplicationId = 0x5A4B4631;
 // What the write-ahead log keeps of the disk after a checkpoint.
 constexpr long long kWalKeptBytes = 4ll * 1024 * 1024;
+// The room an undoable set keeps on its disk for its undo (beside the file, in its lock).
+constexpr off_t kUndoRoomBytes = 8 * 1024 * 1024;
 
 std::string Table(int dataFile) { return "data" + std::to_string(dataFile); }
 std::string Column(int index) { return "k" + std::to_string(index); }
@@ -277,7 +279,16 @@ struct Connection {
     // False when the store refused (what is left stays in the journal).
     bool UndoAfter(sqlite3_int64 mark, bool inPiece) {
         if (inPiece) Exec(db, "DELETE FROM temp.undo_base");
+        // The log's room goes back to the disk first: on a full disk it is the room the
+        // undo writes in.
+        if (!inPiece) {
+            Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            // The room kept for the undo is given back for it.
+            if (undo && undo->lockFd >= 0 && ::ftruncate(undo->lockFd, 0) != 0)
+                platform::Trace("<KeyedFile> " + file + ": the room kept for an undo cannot be given back");
+        }
         bool ok = true;
+        bool retried = false;
         for (;;) {
             if (!inPiece && !Exec(db, "BEGIN IMMEDIATE")) return false;
             int undone = 0;
@@ -319,8 +330,14 @@ struct Connection {
                 if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
                 // The log of a refused write may hold disk room that the next try needs.
                 Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-                return false;
+                if (retried) return false;
+                retried = true;
+                ok = true;
+                continue;
             }
+            retried = false;
+            // What this piece of the undo wrote goes into the file, and its room back.
+            Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
             if (!more) break;
         }
         if (inPiece) return StartSegment();
@@ -367,7 +384,11 @@ struct Connection {
 
     void EndUndoSet() {
         DropTriggers();
-        if (undo && undo->lockFd >= 0) ::close(undo->lockFd);
+        if (undo && undo->lockFd >= 0) {
+            if (::ftruncate(undo->lockFd, 0) != 0)
+                platform::Trace("<KeyedFile> " + file + ": kept room not given back");
+            ::close(undo->lockFd);
+        }
         undo.reset();
     }
 
@@ -378,6 +399,8 @@ struct Connection {
         if (fd < 0) return false;
         journaled = DataTables();
         platform::Trace("<KeyedFile> " + file + ": undoing a set of changes left unfinished");
+        // The room the stopped set kept for its undo.
+        if (::ftruncate(fd, 0) != 0) platform::Trace("<KeyedFile> " + file + ": its kept room cannot be given back");
         bool ok = UndoAfter(0, false);
         if (ok) {
             ok = Exec(db, "BEGIN IMMEDIATE") && ClearJournal() && Exec(db, "COMMIT");
@@ -1100,6 +1123,10 @@ int KeyedFile::BeginUndoable() {
         ::close(lockFd);
         return kWriteFailed;
     }
+    // Room on the disk kept for the set's undo, which writes too: given back when the set
+    // ends, or to the undo on a full disk.
+    if (::posix_fallocate(lockFd, 0, kUndoRoomBytes) != 0)
+        platform::Trace("<KeyedFile> " + c.file + ": no room kept for an undo");
     c.undo = std::make_unique<Connection::UndoSet>();
     c.undo->lockFd = lockFd;
     c.undo->active = false;
@@ -1119,7 +1146,12 @@ int KeyedFile::PauseUndoable() {
         u.lost = true;
         return kWriteFailed;
     }
-    if (!u.lost && c.CutSegment() && Exec(d.db, "DELETE FROM temp.undo_base") && Exec(d.db, "COMMIT")) return kOk;
+    // A disk found full already is not traced again for the piece's commit.
+    const auto commit = [&] {
+        if (!c.full) return Exec(d.db, "COMMIT");
+        return sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    if (!u.lost && c.CutSegment() && Exec(d.db, "DELETE FROM temp.undo_base") && commit()) return kOk;
     if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) {
         c.full = true;
         ++c.roomRefusals;
