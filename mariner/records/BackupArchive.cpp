@@ -267,11 +267,16 @@ std::uint64_t Beyond(std::uint64_t bytes, std::uint64_t reserve) { return bytes 
 
 }  // namespace
 
+std::uint64_t StoreBytesForRestore(std::uint64_t dataBytes) {
+    const std::uint64_t most = (UINT64_MAX - kStoreWorkingBytes) / kStoreGrowthPercentOfData;
+    if (dataBytes > most) return UINT64_MAX;
+    return dataBytes * kStoreGrowthPercentOfData / 100 + kStoreWorkingBytes;
+}
+
 RestoreRoomAnswer RoomForRestore(std::uint64_t dataBytes, const fs::path& unpackFolder, const fs::path& storeFolder) {
     const DiskOfFolder unpack = DiskOf(unpackFolder);
     const DiskOfFolder store = DiskOf(storeFolder);
-    const std::uint64_t storeBytes =
-        dataBytes > UINT64_MAX / kStoreBytesPerDataByte ? UINT64_MAX : dataBytes * kStoreBytesPerDataByte;
+    const std::uint64_t storeBytes = StoreBytesForRestore(dataBytes);
     struct Need {
         const DiskOfFolder* disk;
         std::uint64_t bytes;

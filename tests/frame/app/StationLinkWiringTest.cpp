@@ -221,13 +221,25 @@ protected:
     // `file` put by curl on this station's FTP server, as the other station's FTP client
     // sends it, while the event loop runs.
     void PutByFtp(const fs::path& file) {
+        std::string error;
+        EXPECT_EQ(PutByFtpAnswer(file, error), 0) << error;
+    }
+    // The same, giving curl's exit code (0: the server said 226) and its error text.
+    int PutByFtpAnswer(const fs::path& file, std::string& error) {
         QProcess curl;
         curl.start("curl",
                    {"-sS", "--noproxy", "*", "-T", QString::fromStdString(file.string()), "--user",
                     QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
-        ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
-        ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
-        EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+        if (!curl.waitForStarted()) {
+            ADD_FAILURE() << "curl is needed (scripts/install-deps)";
+            return -1;
+        }
+        if (!WaitFor([&] { return curl.state() == QProcess::NotRunning; })) {
+            ADD_FAILURE() << "curl did not end";
+            return -1;
+        }
+        error = curl.readAllStandardError().toStdString();
+        return curl.exitCode();
     }
 
     // A temporary folder of the test's own: the other station's program started by a
@@ -1358,6 +1370,29 @@ TEST_F(StationLinkWiringTest, ASaveRefusedOnADiskThatFilledIsSaidOnceAndTheRoomB
     form.reset();
 }
 
+// The program folder on one 100 MB disk: an archive of 24 MB of data fits beside what the
+// store makes of it, and comes in whole rather than being refused as larger than the disk.
+TEST_F(StationLinkWiringTest, AnArchiveOfAQuarterOfTheDiskComesInWhole) {
+    RUN_ON_SMALL_DISKS();
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "disk", 100);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 10, 63000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 120000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 63000), 10);
+    EXPECT_FALSE(Listed("refused"));
+    EXPECT_FALSE(Listed("Disk full"));
+    form.reset();
+}
+
 // Temp on a 20 MB disk: an archive of 24 MB of data can never be unpacked there. It is
 // refused with its reason in the alarm list, not kept waiting, and the archive sent after
 // it comes in.
@@ -1374,7 +1409,11 @@ TEST_F(StationLinkWiringTest, AnArchiveLargerThanTheDiskIsRefusedAndTheNextComes
     const fs::path large = folder.Path() / "large" / "TransferData.zip";
     fs::create_directories(large.parent_path());
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(large, 10, 63000));
-    ASSERT_NO_FATAL_FAILURE(PutByFtp(large));
+    // Refused before its 226: the other station keeps it.
+    std::string error;
+    EXPECT_EQ(PutByFtpAnswer(large, error), 70) << "curl's exit code for a 552: " << error;
+    const fs::path queue = folder.Path() / "Data" / "TransferArchives";
+    EXPECT_TRUE(!fs::exists(queue) || fs::is_empty(queue)) << "nothing of it is kept here";
     const fs::path next = folder.Path() / "TransferData.zip";
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(next, 2, 100, 10));
     ASSERT_NO_FATAL_FAILURE(PutByFtp(next));
