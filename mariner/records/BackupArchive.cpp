@@ -1175,8 +1175,9 @@ bool BackupRestoreRun::State::Start() {
             if (inputs.stationArrival) {
                 c.undoable = c.store.IdFile().BeginUndoable() == ctree::kOk;
                 if (!c.undoable && c.OutOfRoom()) {
-                    // An earlier restore not yet undone for want of room: this one waits.
-                    Trace("The restore waits: the store's disk has no room to undo an earlier one");
+                    // No room for the set's undo journal, or an earlier restore not yet
+                    // undone for want of room: this one waits.
+                    Trace("The restore waits: the store's disk has no room for its undo");
                     End();
                     return false;
                 }

@@ -118,6 +118,26 @@ struct Connection {
     // The room refusal handler was told of this file; told again once a change was taken.
     bool roomTold = false;
 
+    // Runs `sql` on the file's connection. A disk found full is traced once, as a refused
+    // write is, until a change is taken again, and counted as a refusal for room.
+    bool Exec(sqlite3* handle, const std::string& sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return true;
+        if ((sqlite3_extended_errcode(handle) & 0xFF) == SQLITE_FULL) {
+            if (!full)
+                platform::Trace("<KeyedFile> " + sql.substr(0, 60) + ": " + file + ": " +
+                                (message ? message : sqlite3_errstr(rc)) +
+                                " (the writes refused until there is room are not traced one by one)");
+            full = true;
+            ++roomRefusals;
+        } else {
+            platform::Trace("<KeyedFile> " + sql.substr(0, 60) + ": " + (message ? message : sqlite3_errstr(rc)));
+        }
+        sqlite3_free(message);
+        return false;
+    }
+
     // A change refused for want of room: counted, and told once (not for an undoable set).
     void RefusedForRoom() {
         full = true;
@@ -1113,12 +1133,12 @@ int KeyedFile::BeginUndoable() {
     }
     const int lockFd = c.LockJournal();
     if (lockFd < 0) return kWriteFailed;
-    if (!Exec(d.db, "BEGIN IMMEDIATE")) {
+    if (!c.Exec(d.db, "BEGIN IMMEDIATE")) {
         ::close(lockFd);
         return kWriteFailed;
     }
-    if (!c.PrepareJournal() || !c.ClearJournal() || !Exec(d.db, "COMMIT")) {
-        if (sqlite3_get_autocommit(d.db) == 0) Exec(d.db, "ROLLBACK");
+    if (!c.PrepareJournal() || !c.ClearJournal() || !c.Exec(d.db, "COMMIT")) {
+        if (sqlite3_get_autocommit(d.db) == 0) c.Exec(d.db, "ROLLBACK");
         c.DropTriggers();
         ::close(lockFd);
         return kWriteFailed;
@@ -1146,17 +1166,12 @@ int KeyedFile::PauseUndoable() {
         u.lost = true;
         return kWriteFailed;
     }
-    // A disk found full already is not traced again for the piece's commit.
-    const auto commit = [&] {
-        if (!c.full) return Exec(d.db, "COMMIT");
-        return sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
-    if (!u.lost && c.CutSegment() && Exec(d.db, "DELETE FROM temp.undo_base") && commit()) return kOk;
+    if (!u.lost && c.CutSegment() && c.Exec(d.db, "DELETE FROM temp.undo_base") && c.Exec(d.db, "COMMIT")) return kOk;
     if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) {
         c.full = true;
         ++c.roomRefusals;
     }
-    if (sqlite3_get_autocommit(d.db) == 0) Exec(d.db, "ROLLBACK");
+    if (sqlite3_get_autocommit(d.db) == 0) c.Exec(d.db, "ROLLBACK");
     u.lost = true;
     return kWriteFailed;
 }
@@ -1169,7 +1184,7 @@ int KeyedFile::ResumeUndoable() {
     if (c.undo->active) return kOk;
     // A change of the file's own is open: the set waits until it has ended.
     if (c.depth != 0) return kWriteFailed;
-    if (!Exec(d.db, "BEGIN IMMEDIATE")) return kWriteFailed;
+    if (!c.Exec(d.db, "BEGIN IMMEDIATE")) return kWriteFailed;
     c.undo->active = true;
     if (!c.undo->lost && !c.StartSegment()) c.undo->lost = true;
     return kOk;
@@ -1185,12 +1200,12 @@ namespace {
 int EndUndoable(Connection& c, bool keep) {
     Connection::UndoSet& u = *c.undo;
     sqlite3* db = c.db;
-    if (!u.active && !u.lost && sqlite3_get_autocommit(db) != 0 && !Exec(db, "BEGIN IMMEDIATE")) u.lost = true;
+    if (!u.active && !u.lost && sqlite3_get_autocommit(db) != 0 && !c.Exec(db, "BEGIN IMMEDIATE")) u.lost = true;
     u.active = false;
     int result = kOk;
     if (keep && !u.lost) {
         // The last piece and the emptied journal go to disk together: the set is kept.
-        if (Exec(db, "DELETE FROM temp.undo_base") && c.ClearJournal() && Exec(db, "COMMIT")) {
+        if (c.Exec(db, "DELETE FROM temp.undo_base") && c.ClearJournal() && c.Exec(db, "COMMIT")) {
             c.EndUndoSet();
             return kOk;
         }
@@ -1200,13 +1215,13 @@ int EndUndoable(Connection& c, bool keep) {
         }
     }
     if (keep) result = kWriteFailed;
-    if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+    if (sqlite3_get_autocommit(db) == 0) c.Exec(db, "ROLLBACK");
     // What the pieces stored is taken back; what the journal cannot undo now (no room)
     // is undone when the file is next opened or the next set begins.
     if (c.UndoAfter(0, false)) {
-        if (Exec(db, "BEGIN IMMEDIATE") && c.ClearJournal() && Exec(db, "COMMIT")) {
+        if (c.Exec(db, "BEGIN IMMEDIATE") && c.ClearJournal() && c.Exec(db, "COMMIT")) {
         } else if (sqlite3_get_autocommit(db) == 0) {
-            Exec(db, "ROLLBACK");
+            c.Exec(db, "ROLLBACK");
         }
     } else {
         platform::Trace("<KeyedFile> " + c.file + ": the set of changes is undone once there is room");
