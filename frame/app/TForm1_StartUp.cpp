@@ -909,8 +909,10 @@ void TForm1::ApplyStartSettingsBody() {
         }
     }
 
-    auto symbols = platform::FindCaseInsensitive(platform::ProgramFolder(), "symbols4.bmp");
-    if (!symbols || !symbols_.Load(*symbols)) {
+    // The folder's own bitmap, or the installed one where a first start found no room to copy it.
+    const std::filesystem::path symbols = platform::ProgramFileOrShipped("\\symbols4.bmp");
+    if (!symbols_.Load(symbols)) {
+        platform::Trace("<TForm1::StartUp> The symbol bitmap " + symbols.string() + " cannot be read");
         return languages::ShowLanguageMessage("Critical", 1, languages::kMessageStop);
     }
     chartFrame_->SetSymbolBitmap(&symbols_);

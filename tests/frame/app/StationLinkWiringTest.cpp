@@ -52,6 +52,7 @@
 #include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
+#include "frame/core/Navtex.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
 #include "mariner/MarinerRecords.h"
@@ -1463,6 +1464,40 @@ TEST_F(StationLinkWiringTest, AStartOnAFullDiskShowsTheChartAndSaysWhatIsNotSave
     f.iTimers1Timer4();
     EXPECT_TRUE(ObjectStore().IsOpen());
     EXPECT_TRUE(Listed("The disk has room again"));
+    form.reset();
+}
+
+// A new installation (the settings file only, NAVTEX on; never started) on a disk full to
+// the last block: the first start cannot copy the shipped files into the program folder.
+// It comes up to the chart without a box, reads the NAVTEX station list where it is
+// installed, and the alarm list says what was left out and that the disk is full.
+TEST_F(StationLinkWiringTest, AFirstStartOnAFullDiskReadsWhatItCannotCopyAndStandsNoBox) {
+    RUN_ON_SMALL_DISKS();
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[Setup]\nshow_navtex=1\n";
+    ASSERT_FALSE(fs::exists(folder.Path() / "dta4.res"));
+    SmallDisk disk(folder.Path().parent_path() / (folder.Path().filename().string() + "-disk"), 16);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    fs::copy(folder.Path(), disk.at, fs::copy_options::recursive);
+    ASSERT_EQ(mount(disk.at.c_str(), folder.Path().c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    disk.binds.push_back(folder.Path());
+    ASSERT_TRUE(FillDisk(folder.Path() / "filler", 0));
+
+    TForm1& f = OpenMainWindow(form);
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    EXPECT_FALSE(FatalErrorShown);
+    EXPECT_TRUE(StartupComplete);
+    EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? std::string() : boxes.boxes.front().text);
+    EXPECT_FALSE(fs::exists(folder.Path() / "NavtexStations.txt")) << "no room to copy it";
+    EXPECT_EQ(SettingsRecord.show_navtex, 1);
+    bool portsmouth = false;
+    for (const NavtexStation& s : NavtexStations)
+        if (std::strncmp(s.name, "Portsmouth", 10) == 0) portsmouth = true;
+    EXPECT_TRUE(portsmouth) << "the shipped station list is read";
+    EXPECT_TRUE(Listed("Disk full: ")) << "the alarm list says the disk is full";
+    EXPECT_TRUE(Listed("could not be copied into " + folder.Path().string()));
     form.reset();
 }
 
