@@ -431,6 +431,14 @@ bool StationLink::Start(const StationLinkSettings& settings, const fs::path& wor
         ToGui(generation, [this, path] { FtpServer1StorSessionClosed(path); });
     };
     ftp_->onUploadRoom = [this](const std::string& name) { return FtpServer1UploadRoom(name); };
+    ftp_->onUploadCheck = [this, generation](const std::string& file, const std::string& path) {
+        std::string why = FtpServer1UploadCheck(file, path);
+        if (!why.empty()) {
+            TraceText("Received archive refused before it was taken: " + why);
+            ToGui(generation, [this, why] { host_.ReportRefusedArchive(why); });
+        }
+        return why;
+    };
     ftp_->onLockout = [this, generation](const std::string& address, int seconds) {
         TraceText("FTP logins from " + address + " refused for " + std::to_string(seconds) + " s");
         ToGui(generation, [this, address, seconds] { host_.ReportLoginLockout(address, seconds); });
@@ -673,6 +681,18 @@ std::string StationLink::FtpServer1BuildFilePath(const std::string& name) const 
     if (name == kTransferArchiveName)
         return (ReceivedArchivesFolder() / ReceivedArchiveName(nextArrivalNumber_++)).string();
     return (dataFolder_ / ("Received" + name)).string();
+}
+
+std::string StationLink::FtpServer1UploadCheck(const std::string& file, const std::string& path) const {
+    if (fs::path(path).parent_path() != ReceivedArchivesFolder()) return {};
+    // An archive the disks could not take even empty is refused now, before its 226: the
+    // other station keeps it. Every other archive is taken, and checked whole later.
+    std::string why;
+    std::uint64_t declared = 0;
+    if (!CheckTransferArchive(file, why, TransferArchiveLimits{}, &declared)) return {};
+    std::string roomWhy;
+    if (host_.RoomForArchive(declared, roomWhy) != ArchiveRoom::NeverFits) return {};
+    return roomWhy;
 }
 
 void StationLink::FtpServer1ArchiveUploadBegun() {
@@ -933,6 +953,7 @@ bool StationLink::BeginUpload(const fs::path& archive) {
     });
     if (!started) return false;
     uploading_ = archive;
+    uploadRefusal_.clear();
     // Set at once, so a second start within the same second is refused.
     uploadWatchdog = 60;
     return true;
@@ -942,7 +963,10 @@ void StationLink::UploadFailed(const std::string& why) {
     if (uploading_.empty()) return;
     const fs::path file = std::exchange(uploading_, fs::path());
     TraceText("Not taken by the other station: " + file.filename().string() + " (" + why + ")");
-    host_.UploadNotDelivered(file);
+    if (!uploadRefusal_.empty())
+        host_.UploadRefused(file, std::exchange(uploadRefusal_, std::string()));
+    else
+        host_.UploadNotDelivered(file);
 }
 
 void StationLink::FtpClient1RequestDone(int code, bool error, const std::string& text) {
@@ -958,6 +982,12 @@ void StationLink::FtpClient1RequestDone(int code, bool error, const std::string&
     switch (code) {
         case 220:
             uploadWatchdog = 60;
+            break;
+        case 452:
+        case 552:
+            // The other station refused the file for room: its reason is said with the
+            // failure that follows.
+            if (uploadWatchdog > 0) uploadRefusal_ = text;
             break;
         case 226:
             if (uploadWatchdog > 0) TraceText("Transfer archive delivered to the other station");

@@ -176,6 +176,11 @@ public:
     // An upload of `file` ended without the other station's 226: it did not take it (an
     // error, no answer in time, or the upload could not start).
     virtual void UploadNotDelivered(const std::filesystem::path& /*file*/) {}
+    // The other station refused the upload of `file` for room (`reply`: its 452 or 552
+    // reply line): it kept nothing of it. Unset: as UploadNotDelivered.
+    virtual void UploadRefused(const std::filesystem::path& file, const std::string& /*reply*/) {
+        UploadNotDelivered(file);
+    }
     // An upload of `file` was taken whole by the other station (its 226).
     virtual void UploadDelivered(const std::filesystem::path& /*file*/) {}
     // Repeated failed logins from `address` on our FTP server: refused for `seconds`.
@@ -256,6 +261,9 @@ public:
     // what is left of the cap on all "Received*" files.
     std::uint64_t FtpServer1UploadRoom(const std::string& name) const;
     void FtpServer1StorSessionClosed(const std::string& path);
+    // On the server's thread: the refusal of an upload received whole (the archive can
+    // never fit the disks), "" when it is taken.
+    std::string FtpServer1UploadCheck(const std::string& file, const std::string& path) const;
     void FtpServer1ClientDisconnect();
     // Uploads this station's transfer archive to the other station; true when started.
     // An archive given while the last upload, already delivered, still closes its
@@ -359,6 +367,7 @@ private:
     std::unique_ptr<platform::FtpUpload> upload_;
     std::filesystem::path waitingUpload_;  // GUI thread: given while the last upload closed
     std::filesystem::path uploading_;      // GUI thread: the file of the upload under way; "" none
+    std::string uploadRefusal_;            // GUI thread: the other station's 452 or 552 reply to it
     std::uint64_t uploadSerial_ = 0;       // GUI thread: counts the uploads begun, to tell a late word of an old one
     std::unique_ptr<platform::TcpLineClient> wsocket6_;
     int wsocket6State_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <typeinfo>
+#include <vector>
 
 #include <QTimer>
 
@@ -31,7 +32,9 @@
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "mariner/records/DepthSoundingEntry.h"
+#include "platform/ctree/KeyedFile.h"
 #include "platform/win/ProgramFolder.h"
+#include "platform/win/TextCodec.h"
 #include "platform/win/Trace.h"
 #include "sensors/DepthRecording.h"
 
@@ -51,6 +54,48 @@ bool DiskFullAt(const std::filesystem::path& folder) {
     while (!existing.empty() && !std::filesystem::exists(existing, ec)) existing = existing.parent_path();
     const std::filesystem::space_info space = std::filesystem::space(existing.empty() ? "." : existing, ec);
     return !ec && static_cast<std::uint64_t>(space.available) < kStoreOpenRoomBytes;
+}
+
+// Saves refused for want of room while the workstation runs: each file's folder is said
+// once in the alarm list with what is not saved there, and again once its disk has room
+// (the housekeeping looks). GUI thread.
+struct RoomWanted {
+    std::filesystem::path folder;
+    std::string what;
+};
+std::vector<RoomWanted> g_roomWanted;
+
+std::string WhatIsSavedIn(const std::filesystem::path& file) {
+    const std::string stem = platform::ToLowerAscii(file.stem().string());
+    if (stem == "aisinfo") return AlarmText(alarmtext::kSavedAisStations, "AIS station data");
+    if (stem == "seadpt") return AlarmText(alarmtext::kSavedDepths, "depth soundings");
+    return AlarmText(alarmtext::kSavedObjects, "tracks, routes and marks");
+}
+
+void SaveRefusedForRoom(const std::string& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    const std::string what = WhatIsSavedIn(file);
+    for (const RoomWanted& w : g_roomWanted)
+        if (w.folder == folder && w.what == what) return;
+    g_roomWanted.push_back({folder, what});
+    RaiseProgramNotice(
+        alarmcode::kStartUpNotice,
+        AlarmText(alarmtext::kSaveRefusedForRoom, "Disk full: %1 could not be saved in %2; make room on its disk",
+                  {what, folder.string()}));
+}
+
+// The folders said full whose disks have room again are said so.
+void SayRoomBack() {
+    for (auto it = g_roomWanted.begin(); it != g_roomWanted.end();) {
+        if (DiskFullAt(it->folder)) {
+            ++it;
+            continue;
+        }
+        RaiseProgramNotice(alarmcode::kStartUpNotice,
+                           AlarmText(alarmtext::kSavedAgain, "The disk has room again: %1 are saved in %2 from now on",
+                                     {it->what, it->folder.string()}));
+        it = g_roomWanted.erase(it);
+    }
 }
 
 // The chart's view of the store: every call goes to the program's store, which outlives
@@ -199,6 +244,8 @@ void TForm1::OpenMarinerStore() {
 
     MarinerObjectStore& store = ObjectStore();
     g_storeWaitsForRoom = false;
+    g_roomWanted.clear();
+    ctree::SetRoomRefusalHandler(SaveRefusedForRoom);
     store.reportFatal = [](const std::string& section, int code) {
         // A full disk does not keep the officer from the chart: the start goes on without
         // the store, said in the alarm list, and the store opens once there is room.
@@ -236,6 +283,7 @@ void TForm1::OpenMarinerStore() {
 }
 
 void RetryMarinerStoreOpening() {
+    SayRoomBack();
     if (!g_storeWaitsForRoom || DiskFullAt(StoreFiles.base)) return;
     MarinerObjectStore& store = ObjectStore();
     // Tried once per tick while the disk has room again; a failure now is said again only

@@ -325,6 +325,18 @@ void TForm1::StartUp() {
     // An updated program brings its language texts into a folder an older one made.
     platform::RefreshLanguageFiles();
     if (FatalErrorShown) return;
+    if (const std::vector<fs::path> left = platform::FilesNotSeededForRoom(); !left.empty()) {
+        // Listed, not a box: the start goes on to the chart; the NAVTEX station list is
+        // read where it is installed, the rest is left out until there is room.
+        std::string names;
+        constexpr std::size_t kNamed = 5;
+        for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) names += (i > 0 ? ", " : "") + left[i].string();
+        if (left.size() > kNamed) names += ", ...";
+        RaiseProgramNotice(alarmcode::kStartUpNotice,
+                           AlarmText(alarmtext::kSeedingNoRoom,
+                                     "Disk full: %1 shipped file(s) could not be copied into %2; left out: %3",
+                                     {std::to_string(left.size()), folder.string(), names}));
+    }
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         SetScreenSize(screen->size().width(), screen->size().height());
@@ -896,8 +908,10 @@ void TForm1::ApplyStartSettingsBody() {
         }
     }
 
-    auto symbols = platform::FindCaseInsensitive(platform::ProgramFolder(), "symbols4.bmp");
-    if (!symbols || !symbols_.Load(*symbols)) {
+    // The folder's own bitmap, or the installed one where a first start found no room to copy it.
+    const std::filesystem::path symbols = platform::ProgramFileOrShipped("\\symbols4.bmp");
+    if (!symbols_.Load(symbols)) {
+        platform::Trace("<TForm1::StartUp> The symbol bitmap " + symbols.string() + " cannot be read");
         return languages::ShowLanguageMessage("Critical", 1, languages::kMessageStop);
     }
     chartFrame_->SetSymbolBitmap(&symbols_);

@@ -186,6 +186,20 @@ public:
                                               "The other station did not take the route changes: they are sent "
                                               "again until it does"));
     }
+    void UploadRefused(const fs::path& file, const std::string& reply) override {
+        if (file.filename() != kTransferArchiveName) return;
+        // Its routes stay marked for the other station and are sent again.
+        if (ReplicationActive) StationTransferNotTaken();
+        if (TheAlarmManager == nullptr) return;
+        std::string reason = reply.size() > 4 ? reply.substr(4) : reply;
+        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
+        transferNotTakenSaid_ = true;
+        TheAlarmManager->RaiseAlarm(alarmkey::Single(kBackupCommCode), kBackupCommCode,
+                                    AlarmText(alarmtext::kStationTransferRefused,
+                                              "The other station refused the transfer: %1. What it holds is kept "
+                                              "here and sent again",
+                                              {reason}));
+    }
     void UploadDelivered(const fs::path& file) override {
         if (file.filename() != kTransferArchiveName) return;
         StationTransferTaken();

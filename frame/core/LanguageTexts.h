@@ -73,6 +73,15 @@ constexpr int kArchiveLargerThanDisk = 54;
 constexpr int kStoreDiskFull = 55;            // %1: the store's folder
 constexpr int kStoreOpenedAgain = 56;         // the store opened once the disk had room
 constexpr int kStationTransferNotTaken = 57;  // the other station did not take a transfer of route changes
+// A save refused for want of room while the workstation runs, and the room back.
+constexpr int kSaveRefusedForRoom = 58;  // %1: what is saved there (60..62), %2: its folder
+constexpr int kSavedAgain = 59;          // %1: what is saved there (60..62), %2: its folder
+constexpr int kSavedObjects = 60;        // what the mariner store holds
+constexpr int kSavedAisStations = 61;    // what the AIS station file holds
+constexpr int kSavedDepths = 62;         // what the depth sounding file holds
+// %1: how many shipped files seeding left out for want of room, %2: the program folder, %3: their names.
+constexpr int kSeedingNoRoom = 63;
+constexpr int kStationTransferRefused = 64;  // %1: the other station's reason (its 552 reply)
 // The reasons the program words itself that go into the texts above: a reason that comes
 // from outside (a library's or a server's own message) stays as it came.
 constexpr int kWaypointIdNotNumber = 24;     // %1: the id as received, %2: the highest number

@@ -202,7 +202,10 @@ bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n
 
 }  // namespace
 
-std::filesystem::path NavtexStationFile() { return platform::MapPath("\\NavtexStations.txt"); }
+std::filesystem::path NavtexStationFile() {
+    // A folder whose seeding found no room reads the list where it is installed.
+    return platform::ProgramFileOrShipped("\\NavtexStations.txt");
+}
 
 std::filesystem::path NavtexMessageFile() { return platform::MapPath("\\Navtex.txt"); }
 

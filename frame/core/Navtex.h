@@ -56,7 +56,8 @@ extern NavtexStation NavtexStations[kNavtexStationCount];
 // Index of the newest message in the ring (0..199), kept by NAVTEX reception.
 extern int NavtexRingPosition;
 
-// <program folder>/NavtexStations.txt (the working folder; found case-insensitively).
+// <program folder>/NavtexStations.txt (the working folder; found case-insensitively), or
+// the installed list when the folder has none (no room to seed it).
 std::filesystem::path NavtexStationFile();
 // <program folder>/Navtex.txt.
 std::filesystem::path NavtexMessageFile();

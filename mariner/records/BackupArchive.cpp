@@ -267,11 +267,16 @@ std::uint64_t Beyond(std::uint64_t bytes, std::uint64_t reserve) { return bytes 
 
 }  // namespace
 
+std::uint64_t StoreBytesForRestore(std::uint64_t dataBytes) {
+    const std::uint64_t most = (UINT64_MAX - kStoreWorkingBytes) / kStoreGrowthPercentOfData;
+    if (dataBytes > most) return UINT64_MAX;
+    return dataBytes * kStoreGrowthPercentOfData / 100 + kStoreWorkingBytes;
+}
+
 RestoreRoomAnswer RoomForRestore(std::uint64_t dataBytes, const fs::path& unpackFolder, const fs::path& storeFolder) {
     const DiskOfFolder unpack = DiskOf(unpackFolder);
     const DiskOfFolder store = DiskOf(storeFolder);
-    const std::uint64_t storeBytes =
-        dataBytes > UINT64_MAX / kStoreBytesPerDataByte ? UINT64_MAX : dataBytes * kStoreBytesPerDataByte;
+    const std::uint64_t storeBytes = StoreBytesForRestore(dataBytes);
     struct Need {
         const DiskOfFolder* disk;
         std::uint64_t bytes;
@@ -1020,6 +1025,12 @@ struct CopyRun {
     // writing out; an undoable one leaves everything out (its archive is redone).
     void Abandon() {
         judging.reset();
+        // The set's end is a change of its own: made in a piece of it.
+        if (undoable && store.IdFile().ResumeUndoable() != ctree::kOk) {
+            // Left to the store: an unfinished set is undone when it is next opened.
+            Trace("The restore is left unfinished; the store undoes it when it is next opened");
+            return;
+        }
         if (pending) {
             pending.reset();
             store.IdFile().Rollback();
@@ -1036,8 +1047,14 @@ struct CopyRun {
         static constexpr char kUndoneForRoom[] =
             "The store's disk is full: nothing of the archive was kept; it is restored again when there is room";
         if (!undoable) return;
-        undoable = false;
         ctree::KeyedFile& file = store.IdFile();
+        // An object still being written (the restore stopped within it) goes first.
+        judging.reset();
+        if (pending) {
+            pending.reset();
+            file.Rollback();
+        }
+        undoable = false;
         if (noRoom) {
             file.Rollback();
             Trace(kUndoneForRoom);
@@ -1069,7 +1086,24 @@ struct BackupRestoreRun::State {
     State(MarinerObjectStore& store, const DataCopyOptions& options, const DataCopyInputs& inputs,
           const DataCopyHost& host)
         : options(options), inputs(inputs), host(host), run{store, this->options, this->inputs, this->host, {}, {},
-                                                            {}} {}
+                                                            {}} {
+        // A box of the restore runs the event loop: what the officer saves meanwhile is
+        // stored on its own, outside the restore's set.
+        const auto outsideTheSet = [this](auto ask) {
+            return [this, ask](auto&&... args) {
+                ctree::KeyedFile& file = run.store.IdFile();
+                if (run.undoable) file.PauseUndoable();
+                auto answer = ask(std::forward<decltype(args)>(args)...);
+                if (run.undoable && file.UndoablePaused() && file.ResumeUndoable() != ctree::kOk)
+                    Trace("The restore's set cannot go on after a box");
+                return answer;
+            };
+        };
+        if (this->host.askReplace) this->host.askReplace = outsideTheSet(this->host.askReplace);
+        if (this->host.askYesNo) this->host.askYesNo = outsideTheSet(this->host.askYesNo);
+        if (this->host.confirmPrimaryReplace)
+            this->host.confirmPrimaryReplace = outsideTheSet(this->host.confirmPrimaryReplace);
+    }
     DataCopyOptions options;
     DataCopyInputs inputs;
     DataCopyHost host;
@@ -1140,6 +1174,13 @@ bool BackupRestoreRun::State::Start() {
             c.roomRefusalsBefore = c.store.IdFile().RoomRefusals();
             if (inputs.stationArrival) {
                 c.undoable = c.store.IdFile().BeginUndoable() == ctree::kOk;
+                if (!c.undoable && c.OutOfRoom()) {
+                    // No room for the set's undo journal, or an earlier restore not yet
+                    // undone for want of room: this one waits.
+                    Trace("The restore waits: the store's disk has no room for its undo");
+                    End();
+                    return false;
+                }
                 if (!c.undoable) Trace("The restore runs without undo: the store is within a change already");
             }
             return true;
@@ -1208,7 +1249,17 @@ bool BackupRestoreRun::Step(std::chrono::milliseconds budget) {
             return true;
         }
     }
+    // The restore's changes go into the store as pieces of its undoable set: between the
+    // pieces, the officer's own saves are stored on their own, never undone with it.
+    ctree::KeyedFile& file = s.run.store.IdFile();
+    if (s.run.undoable && file.ResumeUndoable() != ctree::kOk) return false;
     if (s.run.RestoreObjects(*s.reader, deadline)) s.End();
+    if (!s.ended && s.run.undoable && file.PauseUndoable() != ctree::kOk) {
+        // The piece was refused: the restore is undone whole.
+        s.run.OutOfRoom();
+        file.ResumeUndoable();
+        s.End();
+    }
     return s.ended;
 }
 

@@ -176,10 +176,14 @@ bool UnpackBackupData(const std::filesystem::path& archive, const std::filesyste
 // while keeping room for the store, the replay and the logs.
 std::uint64_t BackupUnpackLimit(const std::filesystem::path& folder);
 
-// What the store's files grow by, at most, for each byte of a restored data file: its
-// records with their indexes take about twice the data, and a restore kept whole holds
-// them in the write-ahead log as well until they go into the file.
-inline constexpr std::uint64_t kStoreBytesPerDataByte = 4;
+// What the store's files grow by for each byte of a restored data file, in hundredths: its
+// records with their indexes, measured at about 1.9 times the data, with a tenth more.
+inline constexpr std::uint64_t kStoreGrowthPercentOfData = 210;
+// Beside that, what the store holds while a restore runs: its write-ahead log (cut back to
+// 4 MB once it has gone into the file) and the journal of the restore's changes.
+inline constexpr std::uint64_t kStoreWorkingBytes = 6ull * 1024 * 1024;
+// What the store's files grow by, at most, for a restored data file of `dataBytes`.
+std::uint64_t StoreBytesForRestore(std::uint64_t dataBytes);
 // Whether the disks can take the restore of a data file of `dataBytes` bytes: the file
 // unpacked in `unpackFolder` and the store's growth in `storeFolder` (the two together
 // where they are on one disk), each beside the reserve its disk keeps.

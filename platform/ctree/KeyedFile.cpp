@@ -1,6 +1,9 @@
 #include "platform/ctree/KeyedFile.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +24,8 @@ namespace {
 constexpr int kApplicationId = 0x5A4B4631;
 // What the write-ahead log keeps of the disk after a checkpoint.
 constexpr long long kWalKeptBytes = 4ll * 1024 * 1024;
+// The room an undoable set keeps on its disk for its undo (beside the file, in its lock).
+constexpr off_t kUndoRoomBytes = 8 * 1024 * 1024;
 
 std::string Table(int dataFile) { return "data" + std::to_string(dataFile); }
 std::string Column(int index) { return "k" + std::to_string(index); }
@@ -89,6 +94,11 @@ bool Exec(sqlite3* db, const std::string& sql) {
 
 std::filesystem::path DatabaseFile(const FileSetDefinition& d) { return d.path + ".db"; }
 
+std::function<void(const std::string&)>& RoomRefusalHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 // One SQLite file and its connection, shared by the data files that live in it.
 struct Connection {
     sqlite3* db = nullptr;
@@ -105,11 +115,319 @@ struct Connection {
     // is taken again, not once per refused write.
     bool full = false;
     std::uint64_t roomRefusals = 0;
+    // The room refusal handler was told of this file; told again once a change was taken.
+    bool roomTold = false;
+
+    // Runs `sql` on the file's connection. A disk found full is traced once, as a refused
+    // write is, until a change is taken again, and counted as a refusal for room.
+    bool Exec(sqlite3* handle, const std::string& sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return true;
+        if ((sqlite3_extended_errcode(handle) & 0xFF) == SQLITE_FULL) {
+            if (!full)
+                platform::Trace("<KeyedFile> " + sql.substr(0, 60) + ": " + file + ": " +
+                                (message ? message : sqlite3_errstr(rc)) +
+                                " (the writes refused until there is room are not traced one by one)");
+            full = true;
+            ++roomRefusals;
+        } else {
+            platform::Trace("<KeyedFile> " + sql.substr(0, 60) + ": " + (message ? message : sqlite3_errstr(rc)));
+        }
+        sqlite3_free(message);
+        return false;
+    }
+
+    // A change refused for want of room: counted, and told once (not for an undoable set).
+    void RefusedForRoom() {
+        full = true;
+        ++roomRefusals;
+        if (roomTold || UndoActive()) return;
+        roomTold = true;
+        if (RoomRefusalHandler()) RoomRefusalHandler()(file);
+    }
+
+    // An undoable set of changes (BeginUndoable): its changes are stored piece by piece,
+    // each piece committed with a journal in the file of how to undo it (the rows it
+    // added, the former images of the rows it changed or deleted), so that the set is
+    // undone whole while the changes made beside it between its pieces stay.
+    struct UndoSet {
+        bool active = true;                // between ResumeUndoable and PauseUndoable: a piece is open
+        int depth = 1;                     // its own nesting (1: the set itself)
+        std::vector<sqlite3_int64> marks;  // the journal's end at each nested Begin
+        // A piece was refused (SQLite rolled it back): the set is undone at its end.
+        bool lost = false;
+        int lockFd = -1;  // held while the set is open: no other process undoes it
+    };
+    std::unique_ptr<UndoSet> undo;
+    std::vector<std::string> journaled;  // the data tables the journal covers
 
     ~Connection() {
         for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
-        if (depth > 0 && db != nullptr) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((depth > 0 || (undo && undo->active)) && db != nullptr)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (undo && undo->lockFd >= 0) ::close(undo->lockFd);
         if (db != nullptr) sqlite3_close(db);
+    }
+
+    bool UndoActive() const { return undo && undo->active; }
+
+    // Takes the lock that marks the file's journal as in use by this process; -1 when
+    // another process holds it.
+    int LockJournal() const {
+        const std::string lockFile = file + "-undo";
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // The data tables of the file (not the rejected or old copies).
+    std::vector<std::string> DataTables() {
+        std::vector<std::string> names;
+        Statement s(db,
+                    "SELECT name FROM sqlite_master WHERE type='table' AND name GLOB 'data[0-9]*' AND name NOT GLOB "
+                    "'*_*' ORDER BY name");
+        while (s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0)));
+        return names;
+    }
+
+    std::vector<std::string> ColumnsOf(const std::string& table) {
+        std::vector<std::string> columns;
+        Statement s(db, "PRAGMA table_info(" + table + ")");
+        while (s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW)
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 1)));
+        return columns;
+    }
+
+    sqlite3_int64 QueryInt(const std::string& sql) {
+        Statement s(db, sql);
+        return s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW ? sqlite3_column_int64(s.Get(), 0) : 0;
+    }
+
+    bool JournalPresent() { return TableExists("undo_log"); }
+    sqlite3_int64 JournalEnd() { return QueryInt("SELECT coalesce(max(seq), 0) FROM undo_log"); }
+
+    // The journal tables (in the file) and the triggers that fill them (of this connection
+    // only), which record the former image of a row changed or deleted while a piece is
+    // open, unless the piece added that row itself.
+    bool PrepareJournal() {
+        journaled = DataTables();
+        std::string sql =
+            "CREATE TABLE IF NOT EXISTS undo_log(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, lo INTEGER NOT NULL, "
+            "hi INTEGER NOT NULL, image INTEGER NOT NULL);"
+            "CREATE TEMP TABLE IF NOT EXISTS undo_base(tbl TEXT PRIMARY KEY, base INTEGER NOT NULL);";
+        for (const std::string& t : journaled) {
+            const std::string image = "undo_image_" + t;
+            sql += "CREATE TABLE IF NOT EXISTS " + image + " AS SELECT 0 AS seq, * FROM " + t + " WHERE 0;";
+            sql += "CREATE INDEX IF NOT EXISTS " + image + "_seq ON " + image + "(seq);";
+            for (const char* op : {"UPDATE", "DELETE"}) {
+                sql += std::string("CREATE TEMP TRIGGER IF NOT EXISTS undo_") + op + "_" + t + " BEFORE " + op +
+                       " ON main." + t + " WHEN OLD.rid <= (SELECT base FROM undo_base WHERE tbl='" + t +
+                       "') BEGIN INSERT INTO undo_log(tbl, lo, hi, image) VALUES('" + t +
+                       "', OLD.rid, OLD.rid, 1); INSERT INTO " + image + " SELECT last_insert_rowid(), * FROM " + t +
+                       " WHERE rid = OLD.rid; END;";
+            }
+        }
+        return Exec(db, sql);
+    }
+
+    void DropTriggers() {
+        std::string sql;
+        for (const std::string& t : journaled)
+            for (const char* op : {"UPDATE", "DELETE"})
+                sql += std::string("DROP TRIGGER IF EXISTS temp.undo_") + op + "_" + t + ";";
+        sql += "DROP TABLE IF EXISTS temp.undo_base;";
+        Exec(db, sql);
+    }
+
+    // The last row number each table has given.
+    std::map<std::string, sqlite3_int64> Sequences() {
+        std::map<std::string, sqlite3_int64> seqs;
+        Statement s(db, "SELECT name, seq FROM sqlite_sequence");
+        while (s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW)
+            seqs[reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0))] = sqlite3_column_int64(s.Get(), 1);
+        return seqs;
+    }
+
+    // Starts a segment of the journal: rows numbered above the bases are the piece's own.
+    bool StartSegment() {
+        if (!Exec(db, "DELETE FROM temp.undo_base")) return false;
+        const auto seqs = Sequences();
+        Statement s(db, "INSERT INTO temp.undo_base(tbl, base) VALUES(?1, ?2)");
+        for (const std::string& t : journaled) {
+            const auto it = seqs.find(t);
+            sqlite3_reset(s.Get());
+            sqlite3_bind_text(s.Get(), 1, t.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s.Get(), 2, it != seqs.end() ? it->second : 0);
+            if (sqlite3_step(s.Get()) != SQLITE_DONE) return false;
+        }
+        return true;
+    }
+
+    // Ends the open segment: the rows it added go into the journal as ranges. Then the
+    // next segment starts.
+    bool CutSegment() {
+        const auto seqs = Sequences();
+        std::map<std::string, sqlite3_int64> bases;
+        {
+            Statement s(db, "SELECT tbl, base FROM temp.undo_base");
+            while (s.Valid() && sqlite3_step(s.Get()) == SQLITE_ROW)
+                bases[reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0))] =
+                    sqlite3_column_int64(s.Get(), 1);
+        }
+        Statement add(db, "INSERT INTO undo_log(tbl, lo, hi, image) VALUES(?1, ?2, ?3, 0)");
+        for (const auto& [t, base] : bases) {
+            const auto it = seqs.find(t);
+            if (it == seqs.end() || it->second <= base) continue;
+            sqlite3_reset(add.Get());
+            sqlite3_bind_text(add.Get(), 1, t.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(add.Get(), 2, base + 1);
+            sqlite3_bind_int64(add.Get(), 3, it->second);
+            if (sqlite3_step(add.Get()) != SQLITE_DONE) return false;
+        }
+        return StartSegment();
+    }
+
+    // Applies the journal's entries after `mark`, newest first, and removes them: within
+    // the open transaction when `inPiece`, else in transactions of their own, a few
+    // entries each, so that an undo on a nearly full disk needs little room at a time.
+    // False when the store refused (what is left stays in the journal).
+    bool UndoAfter(sqlite3_int64 mark, bool inPiece) {
+        if (inPiece) Exec(db, "DELETE FROM temp.undo_base");
+        // The log's room goes back to the disk first: on a full disk it is the room the
+        // undo writes in.
+        if (!inPiece) {
+            Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            // The room kept for the undo is given back for it.
+            if (undo && undo->lockFd >= 0 && ::ftruncate(undo->lockFd, 0) != 0)
+                platform::Trace("<KeyedFile> " + file + ": the room kept for an undo cannot be given back");
+        }
+        bool ok = true;
+        bool retried = false;
+        for (;;) {
+            if (!inPiece && !Exec(db, "BEGIN IMMEDIATE")) return false;
+            int undone = 0;
+            bool more = false;
+            {
+                Statement read(
+                    db, "SELECT seq, tbl, lo, hi, image FROM undo_log WHERE seq > ?1 ORDER BY seq DESC LIMIT 64");
+                sqlite3_bind_int64(read.Get(), 1, mark);
+                struct Entry {
+                    sqlite3_int64 seq, lo, hi;
+                    std::string tbl;
+                    bool image;
+                };
+                std::vector<Entry> entries;
+                while (read.Valid() && sqlite3_step(read.Get()) == SQLITE_ROW)
+                    entries.push_back({sqlite3_column_int64(read.Get(), 0), sqlite3_column_int64(read.Get(), 2),
+                                       sqlite3_column_int64(read.Get(), 3),
+                                       reinterpret_cast<const char*>(sqlite3_column_text(read.Get(), 1)),
+                                       sqlite3_column_int(read.Get(), 4) != 0});
+                more = entries.size() == 64;
+                for (const Entry& e : entries) {
+                    if (!UndoEntry(e.tbl, e.seq, e.lo, e.hi, e.image)) {
+                        ok = false;
+                        break;
+                    }
+                    ++undone;
+                }
+                if (ok && !entries.empty())
+                    ok = Exec(db, "DELETE FROM undo_log WHERE seq >= " + std::to_string(entries.back().seq) +
+                                      " AND seq > " + std::to_string(mark));
+            }
+            if (inPiece) {
+                if (!ok) return false;
+                if (!more) break;
+                continue;
+            }
+            if (!ok || !Exec(db, "COMMIT")) {
+                if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_FULL) ++roomRefusals;
+                if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+                // The log of a refused write may hold disk room that the next try needs.
+                Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+                if (retried) return false;
+                retried = true;
+                ok = true;
+                continue;
+            }
+            retried = false;
+            // What this piece of the undo wrote goes into the file, and its room back.
+            Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            if (!more) break;
+        }
+        if (inPiece) return StartSegment();
+        return true;
+    }
+
+    bool UndoEntry(const std::string& t, sqlite3_int64 seq, sqlite3_int64 lo, sqlite3_int64 hi, bool image) {
+        if (std::find(journaled.begin(), journaled.end(), t) == journaled.end()) journaled.push_back(t);
+        {
+            Statement remove(db, "DELETE FROM " + t + " WHERE rid BETWEEN ?1 AND ?2");
+            sqlite3_bind_int64(remove.Get(), 1, lo);
+            sqlite3_bind_int64(remove.Get(), 2, hi);
+            if (!remove.Valid() || sqlite3_step(remove.Get()) != SQLITE_DONE) return false;
+        }
+        if (!image) return true;
+        std::string columns;
+        for (const std::string& c : ColumnsOf(t)) columns += (columns.empty() ? "" : ", ") + c;
+        const std::string imageTable = "undo_image_" + t;
+        Statement put(
+            db, "INSERT INTO " + t + "(" + columns + ") SELECT " + columns + " FROM " + imageTable + " WHERE seq = ?1");
+        sqlite3_bind_int64(put.Get(), 1, seq);
+        const int rc = put.Valid() ? sqlite3_step(put.Get()) : SQLITE_ERROR;
+        if (rc == SQLITE_CONSTRAINT) {
+            // Its key was taken meanwhile by a change made beside the set: that one stays,
+            // the former record is kept aside.
+            platform::Trace("<KeyedFile> undo: a record of " + t + " is kept aside, its key is taken");
+            if (!Exec(db, "CREATE TABLE IF NOT EXISTS " + t + "_rejected(rid INTEGER, data BLOB)") ||
+                !Exec(db, "INSERT INTO " + t + "_rejected(rid, data) SELECT rid, data FROM " + imageTable +
+                              " WHERE seq = " + std::to_string(seq)))
+                return false;
+        } else if (rc != SQLITE_DONE) {
+            return false;
+        }
+        return Exec(db, "DELETE FROM " + imageTable + " WHERE seq = " + std::to_string(seq));
+    }
+
+    // Empties the journal (its set is kept or undone).
+    bool ClearJournal() {
+        std::string sql = "DELETE FROM undo_log;";
+        for (const std::string& t : DataTables())
+            if (TableExists("undo_image_" + t)) sql += "DELETE FROM undo_image_" + t + ";";
+        return Exec(db, sql);
+    }
+
+    void EndUndoSet() {
+        DropTriggers();
+        if (undo && undo->lockFd >= 0) {
+            if (::ftruncate(undo->lockFd, 0) != 0)
+                platform::Trace("<KeyedFile> " + file + ": kept room not given back");
+            ::close(undo->lockFd);
+        }
+        undo.reset();
+    }
+
+    // A journal left by a process that stopped within its set: the set is undone.
+    bool UndoLeftovers() {
+        if (!JournalPresent() || QueryInt("SELECT count(*) FROM undo_log") == 0) return true;
+        const int fd = LockJournal();
+        if (fd < 0) return false;
+        journaled = DataTables();
+        platform::Trace("<KeyedFile> " + file + ": undoing a set of changes left unfinished");
+        // The room the stopped set kept for its undo.
+        if (::ftruncate(fd, 0) != 0) platform::Trace("<KeyedFile> " + file + ": its kept room cannot be given back");
+        bool ok = UndoAfter(0, false);
+        if (ok) {
+            ok = Exec(db, "BEGIN IMMEDIATE") && ClearJournal() && Exec(db, "COMMIT");
+            if (!ok && sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+        }
+        ::close(fd);
+        return ok;
     }
 
     sqlite3_stmt* Prepare(const std::string& sql) {
@@ -197,11 +515,18 @@ std::shared_ptr<Connection> Connect(const FileSetDefinition& d, bool create) {
                          std::to_string(kWalKeptBytes) +
                          "; PRAGMA synchronous=" + (d.syncEachWrite ? "FULL;" : "NORMAL;")))
         return nullptr;
+    // What a process stopped within an undoable set left is undone before anything is read.
+    if (!c->UndoLeftovers())
+        platform::Trace("<KeyedFile> " + name + ": an unfinished set of changes is not undone yet");
     g_connections[name] = c;
     return c;
 }
 
 }  // namespace
+
+void SetRoomRefusalHandler(std::function<void(const std::string& file)> handler) {
+    RoomRefusalHandler() = std::move(handler);
+}
 
 void UpperCaseKeyText(const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
     std::size_t o = 0;
@@ -449,6 +774,7 @@ struct KeyedFile::Impl {
         Connection& c = *conn;
         if (rc == SQLITE_DONE) {
             c.full = false;
+            if (!c.UndoActive()) c.roomTold = false;
             return kOk;
         }
         if (rc == SQLITE_CONSTRAINT) return kKeyExists;
@@ -456,17 +782,23 @@ struct KeyedFile::Impl {
             if (!c.full)
                 platform::Trace("<KeyedFile> write: " + c.file + ": " + sqlite3_errmsg(db) +
                                 " (the writes refused until there is room are not traced one by one)");
-            c.full = true;
-            ++c.roomRefusals;
+            c.RefusedForRoom();
         } else {
             platform::Trace(std::string("<KeyedFile> write: ") + sqlite3_errmsg(db));
         }
-        if (c.depth > 0 && sqlite3_get_autocommit(db) != 0) c.lost = true;
+        if (c.UndoActive()) {
+            if (sqlite3_get_autocommit(db) != 0) c.undo->lost = true;
+        } else if (c.depth > 0 && sqlite3_get_autocommit(db) != 0) {
+            c.lost = true;
+        }
         return kWriteFailed;
     }
 
     // A change may not run: its transaction is gone (it would be stored on its own).
-    bool ChangeRefused() const { return conn->depth > 0 && conn->lost; }
+    bool ChangeRefused() const {
+        if (conn->UndoActive()) return conn->undo->lost;
+        return conn->depth > 0 && conn->lost;
+    }
 
     std::string InsertSql(const std::string& into, bool withRow) const {
         std::string sql = "INSERT INTO " + into + "(" + (withRow ? "rid, " : "") + "data";
@@ -768,6 +1100,13 @@ int KeyedFile::Begin() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
     Connection& c = *d.conn;
+    if (c.UndoActive()) {
+        Connection::UndoSet& u = *c.undo;
+        if (!u.lost && !c.CutSegment()) u.lost = true;
+        u.marks.push_back(u.lost ? 0 : c.JournalEnd());
+        ++u.depth;
+        return kOk;
+    }
     if (c.depth == 0) {
         if (!Exec(d.db, "BEGIN IMMEDIATE")) return kWriteFailed;
         c.rollbackPending = false;
@@ -784,16 +1123,129 @@ int KeyedFile::BeginUndoable() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
     Connection& c = *d.conn;
-    if (c.depth != 0) return kWriteFailed;
-    const int rc = Begin();
-    if (rc == kOk) c.undoable = true;
+    if (c.depth != 0 || c.undo) return kWriteFailed;
+    const std::uint64_t refusals = c.roomRefusals;
+    // A set an earlier run left unfinished goes first.
+    if (!c.UndoLeftovers()) {
+        // Said as wanting room when that is why: the caller waits for it.
+        if (c.roomRefusals == refusals && c.full) ++c.roomRefusals;
+        return kWriteFailed;
+    }
+    const int lockFd = c.LockJournal();
+    if (lockFd < 0) return kWriteFailed;
+    if (!c.Exec(d.db, "BEGIN IMMEDIATE")) {
+        ::close(lockFd);
+        return kWriteFailed;
+    }
+    if (!c.PrepareJournal() || !c.ClearJournal() || !c.Exec(d.db, "COMMIT")) {
+        if (sqlite3_get_autocommit(d.db) == 0) c.Exec(d.db, "ROLLBACK");
+        c.DropTriggers();
+        ::close(lockFd);
+        return kWriteFailed;
+    }
+    // Room on the disk kept for the set's undo, which writes too: given back when the set
+    // ends, or to the undo on a full disk.
+    if (::posix_fallocate(lockFd, 0, kUndoRoomBytes) != 0)
+        platform::Trace("<KeyedFile> " + c.file + ": no room kept for an undo");
+    c.undo = std::make_unique<Connection::UndoSet>();
+    c.undo->lockFd = lockFd;
+    c.undo->active = false;
+    const int rc = ResumeUndoable();
+    if (rc != kOk) c.EndUndoSet();  // nothing of it was stored
     return rc;
 }
+
+int KeyedFile::PauseUndoable() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    Connection& c = *d.conn;
+    if (!c.UndoActive()) return kOk;
+    Connection::UndoSet& u = *c.undo;
+    u.active = false;
+    if (sqlite3_get_autocommit(d.db) != 0) {
+        u.lost = true;
+        return kWriteFailed;
+    }
+    if (!u.lost && c.CutSegment() && c.Exec(d.db, "DELETE FROM temp.undo_base") && c.Exec(d.db, "COMMIT")) return kOk;
+    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) {
+        c.full = true;
+        ++c.roomRefusals;
+    }
+    if (sqlite3_get_autocommit(d.db) == 0) c.Exec(d.db, "ROLLBACK");
+    u.lost = true;
+    return kWriteFailed;
+}
+
+int KeyedFile::ResumeUndoable() {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    Connection& c = *d.conn;
+    if (!c.undo) return kNoCurrentRecord;
+    if (c.undo->active) return kOk;
+    // A change of the file's own is open: the set waits until it has ended.
+    if (c.depth != 0) return kWriteFailed;
+    if (!c.Exec(d.db, "BEGIN IMMEDIATE")) return kWriteFailed;
+    c.undo->active = true;
+    if (!c.undo->lost && !c.StartSegment()) c.undo->lost = true;
+    return kOk;
+}
+
+bool KeyedFile::UndoablePaused() const {
+    return impl_->db != nullptr && impl_->conn->undo && !impl_->conn->undo->active;
+}
+
+namespace {
+
+// The end of an undoable set, kept (`keep`) or undone: kOk when kept as asked.
+int EndUndoable(Connection& c, bool keep) {
+    Connection::UndoSet& u = *c.undo;
+    sqlite3* db = c.db;
+    if (!u.active && !u.lost && sqlite3_get_autocommit(db) != 0 && !c.Exec(db, "BEGIN IMMEDIATE")) u.lost = true;
+    u.active = false;
+    int result = kOk;
+    if (keep && !u.lost) {
+        // The last piece and the emptied journal go to disk together: the set is kept.
+        if (c.Exec(db, "DELETE FROM temp.undo_base") && c.ClearJournal() && c.Exec(db, "COMMIT")) {
+            c.EndUndoSet();
+            return kOk;
+        }
+        if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_FULL) {
+            c.full = true;
+            ++c.roomRefusals;
+        }
+    }
+    if (keep) result = kWriteFailed;
+    if (sqlite3_get_autocommit(db) == 0) c.Exec(db, "ROLLBACK");
+    // What the pieces stored is taken back; what the journal cannot undo now (no room)
+    // is undone when the file is next opened or the next set begins.
+    if (c.UndoAfter(0, false)) {
+        if (c.Exec(db, "BEGIN IMMEDIATE") && c.ClearJournal() && c.Exec(db, "COMMIT")) {
+        } else if (sqlite3_get_autocommit(db) == 0) {
+            c.Exec(db, "ROLLBACK");
+        }
+    } else {
+        platform::Trace("<KeyedFile> " + c.file + ": the set of changes is undone once there is room");
+        if (!keep) result = kWriteFailed;
+    }
+    c.EndUndoSet();
+    return result;
+}
+
+}  // namespace
 
 int KeyedFile::Commit() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
     Connection& c = *d.conn;
+    if (c.UndoActive()) {
+        Connection::UndoSet& u = *c.undo;
+        if (u.depth > 1) {
+            --u.depth;
+            u.marks.pop_back();
+            return u.lost ? kWriteFailed : kOk;
+        }
+        return EndUndoable(c, true);
+    }
     if (c.depth == 0) return kNoCurrentRecord;
     if (--c.depth > 0) {
         if (c.lost) return kWriteFailed;
@@ -809,10 +1261,7 @@ int KeyedFile::Commit() {
         return kWriteFailed;
     }
     if (Exec(d.db, "COMMIT")) return kOk;
-    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) {
-        c.full = true;
-        ++c.roomRefusals;
-    }
+    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) c.RefusedForRoom();
     Exec(d.db, "ROLLBACK");
     return kWriteFailed;
 }
@@ -821,6 +1270,18 @@ int KeyedFile::Rollback() {
     Impl& d = *impl_;
     if (d.db == nullptr) return kNotOpen;
     Connection& c = *d.conn;
+    if (c.UndoActive()) {
+        Connection::UndoSet& u = *c.undo;
+        if (u.depth > 1) {
+            --u.depth;
+            const sqlite3_int64 mark = u.marks.back();
+            u.marks.pop_back();
+            if (u.lost || !u.active) return kOk;
+            if (!c.CutSegment() || !c.UndoAfter(mark, true)) u.lost = true;
+            return kOk;
+        }
+        return EndUndoable(c, false);
+    }
     if (c.depth == 0) return kNoCurrentRecord;
     if (--c.depth > 0) {
         if (c.lost) return kOk;
@@ -840,7 +1301,9 @@ int KeyedFile::Rollback() {
 
 std::uint64_t KeyedFile::RoomRefusals() const { return impl_->db != nullptr ? impl_->conn->roomRefusals : 0; }
 
-bool KeyedFile::InTransaction() const { return impl_->db != nullptr && impl_->conn->depth > 0; }
+bool KeyedFile::InTransaction() const {
+    return impl_->db != nullptr && (impl_->conn->depth > 0 || impl_->conn->UndoActive());
+}
 
 int KeyedFile::BatchStart(int index, const Key& key, int significantBytes, void* buffer, std::size_t bufferSize,
                           BatchCounts& counts) {

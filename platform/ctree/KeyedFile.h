@@ -10,6 +10,7 @@
 // AIS files rely on. GUI thread only; no lock.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ constexpr int kOpenFailed = 12;        // the file is missing or is no file set 
 constexpr int kCreateFailed = 17;
 constexpr int kRebuildFailed = 18;
 constexpr int kWriteFailed = 36;  // the database refused the change (disk full, damage)
+
+// Told when a change of a file is refused for want of room on its disk (`file`: the
+// database file), once until a change of that file is taken again. The changes of an
+// undoable set are not told: its owner says what becomes of it. GUI thread.
+void SetRoomRefusalHandler(std::function<void(const std::string& file)> handler);
 
 enum class SegmentMode {
     SignedNumber,  // a signed little-endian integer of 1, 2 or 4 bytes, ordered numerically
@@ -156,11 +162,26 @@ public:
     int Commit();
     int Rollback();
     bool InTransaction() const;
-    // Begins a transaction whose nested transactions are undone each on its own: an inner
-    // Rollback takes back only what was changed since its Begin, and the outermost Commit
-    // keeps the rest. For a long change (a restore of many objects) that is to be kept
-    // whole or undone whole. kWriteFailed when a transaction is open already.
+    // Begins an undoable set of changes: a long change (a restore of many objects) that is
+    // to be kept whole or undone whole, while other changes of the file go on beside it.
+    // Its changes are stored piece by piece: each piece (from BeginUndoable or
+    // ResumeUndoable to PauseUndoable) is committed with a journal, kept in the file, of
+    // how to undo it. While the set is paused, changes through the file are its own again:
+    // on disk when made, and never undone with the set. Within a piece, nested Begin and
+    // Commit / Rollback are undone each on its own (an inner Rollback takes back only
+    // what the set changed since its Begin, across pieces too). The outermost Commit (in a
+    // piece) keeps the set; a Rollback, or a Commit after a piece was refused (kWriteFailed
+    // then), undoes every piece. A set left open by a process that stopped is undone when
+    // the file is next opened, or before the next set begins. kWriteFailed when a
+    // transaction or a set is open already, or an unfinished set cannot be undone (when
+    // for want of room, RoomRefusals counts it).
     int BeginUndoable();
+    // Ends the open piece of the undoable set (committed with its journal); kWriteFailed
+    // when the store refused it: the set is then undone at its end.
+    int PauseUndoable();
+    // Opens the next piece; kWriteFailed while a transaction of the file's own is open.
+    int ResumeUndoable();
+    bool UndoablePaused() const;
     // How many changes of the file (and of the files sharing it) were refused for want of
     // room on its disk since it was opened: a caller compares it before and after its
     // change. Told once in the trace until a change is taken again, not once per refused

@@ -149,6 +149,13 @@ struct FtpServer::Impl {
         if (owner.onTrace) owner.onTrace("<FtpServer> " + text);
     }
     static void Reply(Session& s, const std::string& line) { s.out += line + "\r\n"; }
+    // A text as one reply line: control characters become spaces, at most 400 bytes.
+    static std::string OneLine(std::string text) {
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if (text.size() > 400) text.resize(400);
+        return text;
+    }
 
     bool Allowed(const std::string& address) const {
         return std::find(options.allowedClients.begin(), options.allowedClients.end(), address) !=
@@ -562,6 +569,16 @@ struct FtpServer::Impl {
         const bool closed = ::close(s.fileFd) == 0;
         s.fileFd = -1;
         std::error_code ec;
+        // The owner may find the whole upload one it can never take: refused with its
+        // reason before the 226, so that the sender keeps it.
+        if (synced && closed && owner.onUploadCheck) {
+            const std::string refusal = owner.onUploadCheck(s.tempPath, s.finalPath);
+            if (!refusal.empty()) {
+                DropUpload(s, "refused by its owner");
+                Reply(s, "552 " + OneLine(refusal));
+                return;
+            }
+        }
         if (synced && closed) std::filesystem::rename(s.tempPath, s.finalPath, ec);
         if (!synced || !closed || ec) {
             Trace("upload of " + s.finalPath + " could not be stored");

@@ -19,7 +19,8 @@
 // from it is refused for a while, the right password included (onLockout). Right and
 // wrong passwords are answered alike and at once, so the answer time tells nothing. The
 // owner may cap the room uploads take (onUploadRoom): an upload beyond it is refused or
-// removed with 552.
+// removed with 552; and may refuse an upload received whole before its 226
+// (onUploadCheck), also with 552.
 //
 // Sessions: every connection from an allowed address is greeted at once. The places
 // (maxClients) are kept for sessions that have logged in (USER and PASS accepted); a
@@ -100,6 +101,10 @@ public:
     // The bytes an upload of `name` may still take (the owner's cap on what uploads keep);
     // unset: only maxUploadBytes holds. 0 refuses the upload with 552.
     std::function<std::uint64_t(const std::string& name)> onUploadRoom;
+    // Looks at an upload received whole (`file`, to be stored at `path`) before it is
+    // taken: a text refuses it with 552 and that text (the file is removed, nothing is
+    // stored); "" takes it (226). Unset: every whole upload is taken.
+    std::function<std::string(const std::string& file, const std::string& path)> onUploadCheck;
     // An address was locked out after repeated failed logins, for `seconds`.
     std::function<void(const std::string& address, int seconds)> onLockout;
     // An upload was stored completely at `path`.

@@ -45,6 +45,22 @@ bool CopyFileAtomically(const fs::path& from, const fs::path& to) {
     return ReadWholeFile(from, bytes) && WriteFileAtomically(to, bytes);
 }
 
+// The files the last seeding could not copy for want of room on the program folder's disk.
+std::mutex gNotSeededMutex;
+std::vector<fs::path> gNotSeededForRoom;
+
+// A copy that failed because `to`'s disk has no room for the file.
+bool NoRoomFor(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(from, ec);
+    if (ec) return false;
+    fs::path existing = to.parent_path();
+    while (!existing.empty() && !fs::exists(existing, ec)) existing = existing.parent_path();
+    const fs::space_info space = fs::space(existing.empty() ? fs::path(".") : existing, ec);
+    // What a file takes on the disk: whole blocks, and a folder entry.
+    return !ec && space.available < size + 64 * 1024;
+}
+
 // Splits a Windows-style path into its components, on both kinds of separator.
 std::vector<std::string> SplitComponents(std::string_view path) {
     std::vector<std::string> parts;
@@ -107,7 +123,8 @@ namespace {
 constexpr std::string_view kNotSeeded[] = {"charts"};
 
 // CopyMissingFiles, leaving out the top-level folders named in `skip`.
-bool CopyMissing(const fs::path& from, const fs::path& to, std::span<const std::string_view> skip) {
+bool CopyMissing(const fs::path& from, const fs::path& to, std::span<const std::string_view> skip,
+                 std::vector<fs::path>* noRoom = nullptr) {
     bool ok = true;
     std::error_code ec;
     fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec);
@@ -134,7 +151,9 @@ bool CopyMissing(const fs::path& from, const fs::path& to, std::span<const std::
             }
         } else if (it->is_regular_file(fileEc) && !fs::exists(fs::symlink_status(destination, fileEc))) {
             if (!CopyFileAtomically(it->path(), destination)) {
-                Trace("<CopyMissingFiles> Cannot copy " + relative.string());
+                const bool room = NoRoomFor(it->path(), destination);
+                Trace("<CopyMissingFiles> Cannot copy " + relative.string() + (room ? ": the disk is full" : ""));
+                if (room && noRoom != nullptr) noRoom->push_back(relative);
                 ok = false;
             }
         }
@@ -147,7 +166,27 @@ bool CopyMissing(const fs::path& from, const fs::path& to, std::span<const std::
 bool SeedProgramFolder() {
     const std::optional<fs::path> assets = AssetsFolder();
     if (!assets) return true;  // nothing to seed from
-    return CopyMissing(*assets, ProgramFolder(), kNotSeeded);
+    std::vector<fs::path> noRoom;
+    const bool ok = CopyMissing(*assets, ProgramFolder(), kNotSeeded, &noRoom);
+    std::lock_guard lock(gNotSeededMutex);
+    gNotSeededForRoom = std::move(noRoom);
+    return ok;
+}
+
+std::vector<fs::path> FilesNotSeededForRoom() {
+    std::lock_guard lock(gNotSeededMutex);
+    return gNotSeededForRoom;
+}
+
+fs::path ProgramFileOrShipped(std::string_view windowsPath) {
+    const fs::path inFolder = MapPath(windowsPath);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(inFolder, ec))) return inFolder;
+    if (const std::optional<fs::path> assets = AssetsFolder()) {
+        const fs::path shipped = *assets / inFolder.lexically_relative(ProgramFolder());
+        if (fs::is_regular_file(shipped, ec)) return shipped;
+    }
+    return inFolder;
 }
 
 bool CopyMissingFiles(const fs::path& from, const fs::path& to) { return CopyMissing(from, to, {}); }

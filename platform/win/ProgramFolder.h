@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,13 @@ std::optional<std::filesystem::path> AssetsFolder();
 // Copies the installed defaults into the program folder, never overwriting a file
 // that is already there. Returns false if a copy failed.
 bool SeedProgramFolder();
+// The files (relative to the program folder) that the last seeding could not copy for
+// want of room on the program folder's disk.
+std::vector<std::filesystem::path> FilesNotSeededForRoom();
+// A file the program reads from its folder (a Windows-style path, as MapPath takes it):
+// the folder's own, or where none stands under that name (seeding found no room for it)
+// the installed default of that name, if there is one. Never a place to write to.
+std::filesystem::path ProgramFileOrShipped(std::string_view windowsPath);
 // The copy that seeding does: every file of `from` (recursively) that is missing in `to`,
 // each written atomically. Returns false if a copy failed (the others are still made).
 bool CopyMissingFiles(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -185,7 +185,13 @@ public:
     void ShowTransferFailure() override { ++transferFailures; }
     void UploadNotDelivered(const fs::path& file) override { notDelivered.push_back(file); }
     void UploadDelivered(const fs::path& file) override { delivered.push_back(file); }
+    void UploadRefused(const fs::path& file, const std::string& reply) override { refused.emplace_back(file, reply); }
     std::uint64_t ArchiveUnpackRoom() override { return room; }
+    ArchiveRoom RoomForArchive(std::uint64_t dataBytes, std::string& why) override {
+        if (neverFits.empty()) return IStationLinkHost::RoomForArchive(dataBytes, why);
+        why = neverFits;
+        return ArchiveRoom::NeverFits;
+    }
     void ReportArchiveWaitsForRoom(const std::string& name) override { roomNotices.push_back(name); }
     void ReportRefusedArchive(const std::string& why) override { refusals.push_back(why); }
     void SetServerViewSize(int w, int h) override { sizes.emplace_back(w, h); }
@@ -211,6 +217,9 @@ public:
     int alarmClears = 0;
     int transferFailures = 0;
     std::vector<fs::path> notDelivered, delivered;
+    std::vector<std::pair<fs::path, std::string>> refused;  // uploads refused with their reply
+    // Set: every archive is one the disks here could never take, for this reason.
+    std::string neverFits;
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> scales;
     std::vector<std::pair<double, double>> centres;
@@ -1118,6 +1127,39 @@ TEST_F(StationLinkTest, OurUploadReachesAnotherFtpServer) {
     EXPECT_EQ(fs::file_size(remote.path / "TransferRoute.zip"), fs::file_size(next));
     EXPECT_EQ(host.delivered, (std::vector<fs::path>{archive, next})) << "each taken upload is told once";
     EXPECT_TRUE(host.notDelivered.empty());
+}
+
+// An archive the disks here could never take is refused with 552 and the reason before
+// its 226: nothing of it stays here and this station's officer is told why; the sending
+// station keeps the archive, and is told the other station's reason.
+TEST_F(StationLinkTest, AnArchiveThatCanNeverFitIsRefusedBeforeItsEndAndTheSenderIsTold) {
+    host.neverFits = "it needs 900 MB on the disk of /data, which holds only 90 MB in all";
+    ASSERT_TRUE(Start());
+    TempFolder otherWork;
+    FakeHost otherHost;
+    StationLink other(otherHost, nullptr);
+    StationLinkSettings otherSettings = settings;
+    otherSettings.ftpPort = link.FtpPort();
+    other.Start(otherSettings, otherWork.path, false);
+    const fs::path archive = otherWork.path / kTransferArchiveName;
+    WriteZip(archive, {"zavivuv.dat"});
+    ASSERT_TRUE(other.StartStationTransfer(archive));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        Serve(link);
+        return !otherHost.refused.empty() || !otherHost.delivered.empty() || !otherHost.notDelivered.empty();
+    })) << "the upload never ended";
+    EXPECT_TRUE(otherHost.delivered.empty()) << "no 226";
+    ASSERT_EQ(otherHost.refused.size(), 1u);
+    EXPECT_EQ(otherHost.refused[0].first, archive);
+    EXPECT_EQ(otherHost.refused[0].second.rfind("552 ", 0), 0u) << otherHost.refused[0].second;
+    EXPECT_NE(otherHost.refused[0].second.find(host.neverFits), std::string::npos) << otherHost.refused[0].second;
+    EXPECT_TRUE(fs::exists(archive)) << "the sender keeps it";
+
+    Settle(link);
+    EXPECT_TRUE(host.restored.empty());
+    EXPECT_EQ(host.refusals, std::vector<std::string>{host.neverFits}) << "this station's officer is told";
+    const fs::path queue = work.path / "Data" / kReceivedArchivesFolder;
+    EXPECT_TRUE(!fs::exists(queue) || fs::is_empty(queue)) << "nothing of it stays here";
 }
 
 // The other station's program is stopped: its port takes the connection and says

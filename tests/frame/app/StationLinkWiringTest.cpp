@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,8 +53,10 @@
 #include "frame/app/VoyageRecordsWiring.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
+#include "frame/core/Navtex.h"
 #include "frame/core/SettingsRecord.h"
 #include "mariner/MarinerObjectStore.h"
+#include "mariner/MarinerRecords.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "mariner/StoredRoutes.h"
 #include "mariner/TDlgCopy.h"
@@ -222,13 +225,25 @@ protected:
     // `file` put by curl on this station's FTP server, as the other station's FTP client
     // sends it, while the event loop runs.
     void PutByFtp(const fs::path& file) {
+        std::string error;
+        EXPECT_EQ(PutByFtpAnswer(file, error), 0) << error;
+    }
+    // The same, giving curl's exit code (0: the server said 226) and its error text.
+    int PutByFtpAnswer(const fs::path& file, std::string& error) {
         QProcess curl;
         curl.start("curl",
                    {"-sS", "--noproxy", "*", "-T", QString::fromStdString(file.string()), "--user",
                     QString(kStationFtpUser) + ":" + kStationFtpPassword, QString("ftp://127.0.0.1:%1/").arg(ftpPort)});
-        ASSERT_TRUE(curl.waitForStarted()) << "curl is needed (scripts/install-deps)";
-        ASSERT_TRUE(WaitFor([&] { return curl.state() == QProcess::NotRunning; }));
-        EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+        if (!curl.waitForStarted()) {
+            ADD_FAILURE() << "curl is needed (scripts/install-deps)";
+            return -1;
+        }
+        if (!WaitFor([&] { return curl.state() == QProcess::NotRunning; })) {
+            ADD_FAILURE() << "curl did not end";
+            return -1;
+        }
+        error = curl.readAllStandardError().toStdString();
+        return curl.exitCode();
     }
 
     // A temporary folder of the test's own: the other station's program started by a
@@ -1165,8 +1180,10 @@ TEST_F(StationLinkWiringTest, AnArchiveTheStoreHasNoRoomForWaitsAndComesInWhole)
     EXPECT_EQ(LinesWith(trace, "<KeyedFile>", "full"), 0) << "the store was not tried";
 
     fs::remove(filler);
-    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 10; }, 90000))
-        << "tracks: " << WholeTracks(ObjectStore(), 30000);
+    // Waited for by the restore's end: reading every track at each turn would hold back
+    // the restore it waits for.
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 90000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 10);
     ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
     form.reset();
 }
@@ -1193,7 +1210,8 @@ TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThere
     fs::create_directories(own.parent_path());
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(own, 1, 30000, 20));
     ASSERT_NO_FATAL_FAILURE(PutByFtp(own));
-    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 1 && link->ArchivesHandled() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }));
+    ASSERT_EQ(WholeTracks(ObjectStore(), 30000), 1);
 
     // As soon as the restore is under way, the rest of the disk is taken.
     const fs::path filler = folder.Path() / "Temp" / "filler";
@@ -1219,10 +1237,177 @@ TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThere
     EXPECT_FALSE(Listed("not stored"));
 
     fs::remove(filler);
-    ASSERT_TRUE(WaitFor([&] { return WholeTracks(ObjectStore(), 30000) == 11; }, 90000))
-        << "tracks: " << WholeTracks(ObjectStore(), 30000);
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 2; }, 90000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 11);
     ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
     EXPECT_FALSE(Listed("not stored"));
+    form.reset();
+}
+
+namespace {
+
+// The objects of `type` in the store of data folder A as another reader of the file sees
+// them (a connection of its own): what is on disk, not what a transaction holds.
+int StoredObjectsSeenByAnotherReader(std::uint16_t type) {
+    const ctree::FileSetDefinition ids = MarinerIdFileSet(DataFolderPath(1));
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2((ids.path + ".db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        const std::string sql = "SELECT data FROM data" + std::to_string(ids.dataFile);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+            n = 0;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                MarinerObjectHeader h{};
+                std::memcpy(&h, sqlite3_column_blob(s, 0),
+                            std::min<std::size_t>(sizeof h, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))));
+                if (h.type == type) ++n;
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+}  // namespace
+
+// The officer presses F8 while a large archive of the other station is restored: the
+// event mark is on disk when the key returns (another reader of the store sees it); the
+// disk then fills and the restore is undone whole, and the mark stays, also once the
+// archive has come in after room is made.
+TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndOutlivesItsUndo) {
+    RUN_ON_SMALL_DISKS();
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "disk", 96);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    // A fix as the sensors leave it: the display tick takes it as the ship's position.
+    OwnShipState.position1Lat = 38.9;
+    OwnShipState.position1Lon = -76.4;
+    OwnShipState.sog1 = 6.0f;
+    PublishOwnShipState();
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    form->iTimers1Timer1();
+    ASSERT_TRUE(OwnPositionKnown);
+    ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 0);
+
+    // Once the restore has stored some of its tracks, F8; then the rest of the disk is taken.
+    const fs::path filler = folder.Path() / "Temp" / "filler";
+    int seenAfterKey = -1;
+    bool filled = false;
+    QTimer officer;
+    officer.setInterval(5);
+    QObject::connect(&officer, &QTimer::timeout, [&] {
+        if (filled || !BackupRestoreRunning() || StoredObjectsSeenByAnotherReader(kObjectTrack) < 2) return;
+        testsupport::PressKey(form.get(), Qt::Key_F8);
+        seenAfterKey = StoredObjectsSeenByAnotherReader(kObjectSymbol);
+        filled = FillDisk(filler, 0);
+    });
+    officer.start();
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 10, 30000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return Listed("Disk full"); }, 90000)) << "the alarm list says the disk is full";
+    officer.stop();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(seenAfterKey, 1) << "the mark is on disk when the key returns";
+    ASSERT_TRUE(WaitFor([&] { return !BackupRestoreRunning(); }));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 0) << "the restore is undone whole";
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectTrack), 0);
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1) << "the mark stays";
+
+    fs::remove(filler);
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 90000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 10);
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+    form.reset();
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1) << "after the window has closed";
+}
+
+// The store's disk fills while the workstation runs: the event mark F8 cannot be saved,
+// and the alarm list says once what is not saved and where room is needed (a second
+// refused mark adds nothing); once room is made the housekeeping says that the marks are
+// saved again, and the next mark is.
+TEST_F(StationLinkWiringTest, ASaveRefusedOnADiskThatFilledIsSaidOnceAndTheRoomBackToo) {
+    RUN_ON_SMALL_DISKS();
+    SmallDisk disk(folder.Path() / "disk", 32);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    OwnShipState.position1Lat = 38.9;
+    OwnShipState.position1Lon = -76.4;
+    OwnShipState.sog1 = 6.0f;
+    PublishOwnShipState();
+    ++PrimaryPositionWrites;
+    NewPositionData = true;
+    form->iTimers1Timer1();
+    ASSERT_TRUE(OwnPositionKnown);
+    testsupport::PressKey(form.get(), Qt::Key_F8);
+    ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+
+    const fs::path filler = folder.Path() / "Temp" / "filler";
+    ASSERT_TRUE(FillDisk(filler, 0));
+    const auto entries = [](const std::string& words) {
+        int n = 0;
+        std::vector<TAlarm> alarms;
+        TheAlarmManager->CopyAlarms(&alarms);
+        for (const TAlarm& a : alarms)
+            if (a.text.find(words) != std::string::npos) ++n;
+        return n;
+    };
+    const std::string refused =
+        "Disk full: tracks, routes and marks could not be saved in " + DataFolderPath(1).string();
+    for (int press = 0; press < 2; ++press) {
+        OwnShipState.position1Lat += 0.01;
+        PublishOwnShipState();
+        ++PrimaryPositionWrites;
+        NewPositionData = true;
+        form->iTimers1Timer1();
+        testsupport::PressKey(form.get(), Qt::Key_F8);
+    }
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+    EXPECT_EQ(entries(refused), 1) << "said once";
+    EXPECT_EQ(entries("The disk has room again"), 0);
+
+    form->iTimers1Timer4();
+    EXPECT_EQ(entries("The disk has room again"), 0) << "no room yet";
+    fs::remove(filler);
+    form->iTimers1Timer4();
+    EXPECT_EQ(entries("The disk has room again: tracks, routes and marks are saved in " + DataFolderPath(1).string()),
+              1);
+    testsupport::PressKey(form.get(), Qt::Key_F8);
+    EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 2);
+    form.reset();
+}
+
+// The program folder on one 100 MB disk: an archive of 24 MB of data fits beside what the
+// store makes of it, and comes in whole rather than being refused as larger than the disk.
+TEST_F(StationLinkWiringTest, AnArchiveOfAQuarterOfTheDiskComesInWhole) {
+    RUN_ON_SMALL_DISKS();
+    SetVoyageRecords(nullptr);
+    WriteOtherStation("127.0.0.1");
+    SmallDisk disk(folder.Path() / "disk", 100);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    for (const char* name : {"Temp", "Data", "Data_A"})
+        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(Start());
+    StationLink* link = form->StationLinkObject();
+    ASSERT_NE(link, nullptr);
+    const fs::path archive = folder.Path() / "TransferData.zip";
+    ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(archive, 10, 63000));
+    ASSERT_NO_FATAL_FAILURE(PutByFtp(archive));
+    ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 120000));
+    EXPECT_EQ(WholeTracks(ObjectStore(), 63000), 10);
+    EXPECT_FALSE(Listed("refused"));
+    EXPECT_FALSE(Listed("Disk full"));
     form.reset();
 }
 
@@ -1242,7 +1427,11 @@ TEST_F(StationLinkWiringTest, AnArchiveLargerThanTheDiskIsRefusedAndTheNextComes
     const fs::path large = folder.Path() / "large" / "TransferData.zip";
     fs::create_directories(large.parent_path());
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(large, 10, 63000));
-    ASSERT_NO_FATAL_FAILURE(PutByFtp(large));
+    // Refused before its 226: the other station keeps it.
+    std::string error;
+    EXPECT_EQ(PutByFtpAnswer(large, error), 70) << "curl's exit code for a 552: " << error;
+    const fs::path queue = folder.Path() / "Data" / "TransferArchives";
+    EXPECT_TRUE(!fs::exists(queue) || fs::is_empty(queue)) << "nothing of it is kept here";
     const fs::path next = folder.Path() / "TransferData.zip";
     ASSERT_NO_FATAL_FAILURE(WriteTrackArchive(next, 2, 100, 10));
     ASSERT_NO_FATAL_FAILURE(PutByFtp(next));
@@ -1292,6 +1481,40 @@ TEST_F(StationLinkWiringTest, AStartOnAFullDiskShowsTheChartAndSaysWhatIsNotSave
     f.iTimers1Timer4();
     EXPECT_TRUE(ObjectStore().IsOpen());
     EXPECT_TRUE(Listed("The disk has room again"));
+    form.reset();
+}
+
+// A new installation (the settings file only, NAVTEX on; never started) on a disk full to
+// the last block: the first start cannot copy the shipped files into the program folder.
+// It comes up to the chart without a box, reads the NAVTEX station list where it is
+// installed, and the alarm list says what was left out and that the disk is full.
+TEST_F(StationLinkWiringTest, AFirstStartOnAFullDiskReadsWhatItCannotCopyAndStandsNoBox) {
+    RUN_ON_SMALL_DISKS();
+    std::ofstream(folder.Path() / "Zavivu.ini") << "[MenuSetup]\nchartset_1=1\n[Setup]\nshow_navtex=1\n";
+    ASSERT_FALSE(fs::exists(folder.Path() / "dta4.res"));
+    SmallDisk disk(folder.Path().parent_path() / (folder.Path().filename().string() + "-disk"), 16);
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    fs::copy(folder.Path(), disk.at, fs::copy_options::recursive);
+    ASSERT_EQ(mount(disk.at.c_str(), folder.Path().c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    disk.binds.push_back(folder.Path());
+    ASSERT_TRUE(FillDisk(folder.Path() / "filler", 0));
+
+    TForm1& f = OpenMainWindow(form);
+    f.iTimers1Timer3();
+    ASSERT_TRUE(WaitFor([] { return ChartReady.load() || FatalErrorShown; }));
+    f.iTimers1Timer3();
+    f.iTimers1Timer3();
+    EXPECT_FALSE(FatalErrorShown);
+    EXPECT_TRUE(StartupComplete);
+    EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? std::string() : boxes.boxes.front().text);
+    EXPECT_FALSE(fs::exists(folder.Path() / "NavtexStations.txt")) << "no room to copy it";
+    EXPECT_EQ(SettingsRecord.show_navtex, 1);
+    bool portsmouth = false;
+    for (const NavtexStation& s : NavtexStations)
+        if (std::strncmp(s.name, "Portsmouth", 10) == 0) portsmouth = true;
+    EXPECT_TRUE(portsmouth) << "the shipped station list is read";
+    EXPECT_TRUE(Listed("Disk full: ")) << "the alarm list says the disk is full";
+    EXPECT_TRUE(Listed("could not be copied into " + folder.Path().string()));
     form.reset();
 }
 

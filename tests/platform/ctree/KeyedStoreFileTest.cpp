@@ -1,7 +1,11 @@
 // Several data files in one SQLite file: their own current records, transactions over all
 // of them, walks that rewrite and delete, batch reads, and the Latin-1 text keys.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -310,6 +314,149 @@ TEST_F(KeyedStoreFileTest, AnUndoableTransactionUndoesItsPartsEachOnItsOwnOrAllA
     EXPECT_EQ(headers_.Commit(), ctree::kWriteFailed);
     EXPECT_EQ(headers_.Count(), 2u);
     EXPECT_EQ(headers_.RoomRefusals(), 0u);
+}
+
+// How many records of a data file another reader of the file sees (another process's
+// connection): what is on disk, not what a transaction of ours holds.
+int CountSeenByAnotherReader(const std::string& path, int dataFile) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((path + ".db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt* s = nullptr;
+    int n = -1;
+    const std::string sql = "SELECT count(*) FROM data" + std::to_string(dataFile);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+// Changes made while an undoable set is paused (the officer's saves beside a restore) are
+// on disk at once and stay whatever becomes of the set: its rollback takes back only what
+// its pieces changed (the records they added, rewrote and deleted), across pieces.
+TEST_F(KeyedStoreFileTest, ChangesBesideAnUndoableSetAreOnDiskAtOnceAndOutliveItsUndo) {
+    const auto header = [](std::int32_t id, const char* name) {
+        Header h;
+        h.type = 1;
+        h.id = id;
+        h.start = id;
+        std::memcpy(h.name, name, 4);
+        return h;
+    };
+    const auto add = [&](std::int32_t id) {
+        const Header h = header(id, "arch");
+        const Point p = MakePoint(id, 1);
+        return headers_.Add(&h, sizeof h) == ctree::kOk && points_.Add(&p, sizeof p) == ctree::kOk;
+    };
+    const Header stored = header(10, "mine");
+    ASSERT_EQ(headers_.Add(&stored, sizeof stored), ctree::kOk);
+    const Point storedPoint = MakePoint(10, 1, 7);
+    ASSERT_EQ(points_.Add(&storedPoint, sizeof storedPoint), ctree::kOk);
+
+    ASSERT_EQ(headers_.BeginUndoable(), ctree::kOk);
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    ASSERT_TRUE(add(1));
+    // The set rewrites a stored record and deletes another, within one nested level that
+    // stays open across pieces.
+    Header h;
+    ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(10), &h, sizeof h), ctree::kOk);
+    std::memcpy(h.name, "repl", 4);
+    ASSERT_EQ(headers_.Rewrite(&h, sizeof h), ctree::kOk);
+    ASSERT_EQ(headers_.PauseUndoable(), ctree::kOk);
+    EXPECT_FALSE(headers_.InTransaction());
+
+    // Beside it: a mark saved (its own transaction) and a point deleted, each on disk at once.
+    const Header mark = header(99, "mark");
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    ASSERT_EQ(headers_.Add(&mark, sizeof mark), ctree::kOk);
+    ASSERT_EQ(headers_.Commit(), ctree::kOk);
+    EXPECT_EQ(CountSeenByAnotherReader(path_, kHeaderData), 3) << "the set's piece and the mark";
+    Point p;
+    ASSERT_EQ(points_.ReadByKey(kPointIndex, PointKey(10, 1), &p, sizeof p), ctree::kOk);
+    p.value = 8;
+    ASSERT_EQ(points_.Rewrite(&p, sizeof p), ctree::kOk);
+
+    ASSERT_EQ(headers_.ResumeUndoable(), ctree::kOk);
+    ASSERT_TRUE(add(2));
+    ASSERT_EQ(points_.Commit(), ctree::kOk);  // the nested level begun in the first piece
+    ASSERT_EQ(headers_.Begin(), ctree::kOk);
+    ASSERT_TRUE(add(3));
+    ASSERT_EQ(headers_.PauseUndoable(), ctree::kOk);
+    ASSERT_EQ(headers_.ResumeUndoable(), ctree::kOk);
+    ASSERT_TRUE(add(4));
+    ASSERT_EQ(headers_.Rollback(), ctree::kOk);  // objects 3 and 4 go, across the pause
+    EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(3)));
+    EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(4)));
+    EXPECT_TRUE(headers_.KeyExists(kHeaderById, IdKey(2)));
+    ASSERT_EQ(headers_.Rollback(), ctree::kOk);  // the whole set is undone
+    EXPECT_FALSE(headers_.InTransaction());
+
+    for (std::int32_t id : {1, 2, 3, 4}) EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(id))) << id;
+    EXPECT_EQ(PointNumbers(1), std::vector<int>{});
+    ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(10), &h, sizeof h), ctree::kOk);
+    EXPECT_EQ(std::string(h.name, 4), "mine") << "the rewritten record is back as it was";
+    ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(99), &h, sizeof h), ctree::kOk) << "the mark stays";
+    ASSERT_EQ(points_.ReadByKey(kPointIndex, PointKey(10, 1), &p, sizeof p), ctree::kOk);
+    EXPECT_EQ(p.value, 8) << "the change beside the set stays";
+    EXPECT_EQ(CountSeenByAnotherReader(path_, kHeaderData), 2);
+    EXPECT_EQ(CountSeenByAnotherReader(path_, kPointData), 1);
+
+    // Kept: everything of the set stays, with what was saved beside it.
+    ASSERT_EQ(headers_.BeginUndoable(), ctree::kOk);
+    ASSERT_TRUE(add(5));
+    ASSERT_EQ(headers_.PauseUndoable(), ctree::kOk);
+    const Header mark2 = header(98, "mrk2");
+    ASSERT_EQ(headers_.Add(&mark2, sizeof mark2), ctree::kOk);
+    ASSERT_EQ(headers_.ResumeUndoable(), ctree::kOk);
+    ASSERT_EQ(headers_.Commit(), ctree::kOk);
+    headers_.Close();
+    points_.Close();
+    EXPECT_EQ(CountSeenByAnotherReader(path_, kHeaderData), 4);
+    ASSERT_EQ(headers_.Open(Headers(path_)), ctree::kOk) << "nothing left to undo";
+    EXPECT_EQ(headers_.Count(), 4u);
+}
+
+// A process killed within an undoable set: when the file is opened again the set's pieces
+// are undone, and what was saved beside them stays.
+TEST_F(KeyedStoreFileTest, AnUndoableSetOfAKilledProcessIsUndoneAtTheNextOpen) {
+    headers_.Close();
+    points_.Close();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KeyedFile ids, points;
+        if (ids.Open(Headers(path_)) != ctree::kOk || points.Open(Points(path_)) != ctree::kOk) ::_exit(2);
+        Header h;
+        h.type = 1;
+        h.id = h.start = 1;
+        ids.BeginUndoable();
+        ids.Add(&h, sizeof h);
+        for (std::int16_t n = 1; n <= 100; ++n) {
+            const Point p = MakePoint(1, n);
+            points.Add(&p, sizeof p);
+        }
+        ids.PauseUndoable();
+        h.id = h.start = 99;  // the mark beside it
+        if (ids.Add(&h, sizeof h) != ctree::kOk) ::_exit(3);
+        ids.ResumeUndoable();
+        h.id = h.start = 2;
+        ids.Add(&h, sizeof h);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(CountSeenByAnotherReader(path_, kPointData), 100) << "the first piece was on disk";
+    ASSERT_EQ(headers_.Open(Headers(path_)), ctree::kOk);
+    ASSERT_EQ(points_.Open(Points(path_)), ctree::kOk);
+    EXPECT_EQ(points_.Count(), 0u);
+    EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(1)));
+    EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(2)));
+    EXPECT_TRUE(headers_.KeyExists(kHeaderById, IdKey(99)));
 }
 
 std::vector<std::uint8_t> Upper(const std::vector<std::uint8_t>& text, std::size_t length) {
