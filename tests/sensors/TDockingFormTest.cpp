@@ -78,7 +78,8 @@ TEST_F(TDockingFormTest, ControlsByNameAndTheShapeOfTheSkin) {
     EXPECT_EQ(f.iHdt->Unit(), QStringLiteral("\u00B0"));
     EXPECT_EQ(f.iRot->Decimals(), 0);
     EXPECT_EQ(f.sRot->Label(), QStringLiteral("ROT"));
-    EXPECT_EQ(f.sRot->SecondLabel(), QStringLiteral("x 1000"));
+    EXPECT_EQ(f.sRot->SecondLabel(), QString()) << "the gauge's scale is in degrees a minute";
+    EXPECT_EQ(f.iRot->Unit(), QStringLiteral("\u00B0/min"));
     EXPECT_DOUBLE_EQ(f.sRot->AngleOf(-320), 230);
     EXPECT_DOUBLE_EQ(f.sRot->AngleOf(320), -50);
     EXPECT_EQ(f.WindArrowIndex(), -1);
