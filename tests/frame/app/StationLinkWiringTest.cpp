@@ -1288,13 +1288,7 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
     // A fix as the sensors leave it: the display tick takes it as the ship's position.
-    OwnShipState.position1Lat = 38.9;
-    OwnShipState.position1Lon = -76.4;
-    OwnShipState.sog1 = 6.0f;
-    PublishOwnShipState();
-    ++PrimaryPositionWrites;
-    NewPositionData = true;
-    form->iTimers1Timer1();
+    ASSERT_TRUE(TakeFix(*form, 38.9, -76.4));
     ASSERT_TRUE(OwnPositionKnown);
     ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 0);
 
@@ -1342,14 +1336,7 @@ TEST_F(StationLinkWiringTest, ASaveRefusedOnADiskThatFilledIsSaidOnceAndTheRoomB
     for (const char* name : {"Temp", "Data", "Data_A"})
         ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
     ASSERT_TRUE(Start());
-    OwnShipState.position1Lat = 38.9;
-    OwnShipState.position1Lon = -76.4;
-    OwnShipState.sog1 = 6.0f;
-    PublishOwnShipState();
-    ++PrimaryPositionWrites;
-    NewPositionData = true;
-    form->iTimers1Timer1();
-    ASSERT_TRUE(OwnPositionKnown);
+    ASSERT_TRUE(TakeFix(*form, 38.9, -76.4));
     testsupport::PressKey(form.get(), Qt::Key_F8);
     ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
 
@@ -1366,11 +1353,7 @@ TEST_F(StationLinkWiringTest, ASaveRefusedOnADiskThatFilledIsSaidOnceAndTheRoomB
     const std::string refused =
         "Disk full: tracks, routes and marks could not be saved in " + DataFolderPath(1).string();
     for (int press = 0; press < 2; ++press) {
-        OwnShipState.position1Lat += 0.01;
-        PublishOwnShipState();
-        ++PrimaryPositionWrites;
-        NewPositionData = true;
-        form->iTimers1Timer1();
+        ASSERT_TRUE(TakeFix(*form, 38.91 + 0.01 * press, -76.4));
         testsupport::PressKey(form.get(), Qt::Key_F8);
     }
     EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
