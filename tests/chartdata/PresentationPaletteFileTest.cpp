@@ -312,8 +312,10 @@ TEST_F(PresentationPaletteFileTest, InstalledPaletteFilesMatchTheEngine) {
             << p;
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "S52", p), std::vector<QRgb>(table.begin(), table.end()))
             << p;
+        // The paper-chart presentation has colour tables of its own.
+        const auto& paper = chartengine::PaperChartColours(light);
         EXPECT_EQ(colours(AssetColourFolder() / "Ruruza.pal", "Kovire", p),
-                  std::vector<QRgb>(table.begin(), table.end()))
+                  std::vector<QRgb>(paper.begin(), paper.end()))
             << p;
     }
 }
