@@ -101,6 +101,8 @@ struct MapViewState {
     int displayCategory = 2;                       // 0 base, 1 standard, 2 other
     std::vector<TMapViewDatabase> databases;       // in list order
     std::vector<TMapViewSymb> symbolizations;
+    // The size the view's presentation resolution gives the symbols and texts.
+    double presentationScale = 1.0;
     // The colour source of the no-data fill (none: no fill) and of the region overlays
     // (the colour source, else the symbolization).
     std::shared_ptr<chartengine::ColourMapSource> colourSource;

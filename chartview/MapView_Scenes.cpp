@@ -347,6 +347,9 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
 DrawProperties PassProperties(const MapViewState& state, bool mixedScales) {
     DrawProperties p;
     for (const auto& [number, value] : state.properties) p.Set(number, ToDouble(value));
+    // The presentation resolution sizes the symbols and texts on top of the view's own
+    // symbol size.
+    p.Set(23, p.symbolScale * state.presentationScale);
     p.Set(drawprop::kRecordValue27, 0);
     p.Set(drawprop::kRecordValue12, 0);
     // Text only where scales are mixed: a single-scale picture shows no names.
@@ -440,6 +443,7 @@ MapViewState MapView::TakePassState() const {
     s.rotation = rotation_;
     s.paletteIndex = paletteIndex_;
     s.colours = ColourTableLocked();
+    if (symbolization_) s.presentationScale = symbolization_->SymbolScale();
     s.secondScale = secondScale_;
     s.canvas = ShownCanvasLocked();
     return s;

@@ -588,6 +588,11 @@ bool DrawObject::HasSink() const {
 
 bool Presentation::IsKnownPresentation(std::string_view name) { return name == "S52" || name == "Kovire"; }
 
+double Symbolization::SymbolScale() const {
+    if (resX_ == 0) return 1.0;
+    return std::clamp(static_cast<double>(resX_) / kReferenceResolution, 0.5, 3.0);
+}
+
 HRESULT Presentation::CreateSymbolization(const Guid& topic, const std::string& presentationName,
                                           std::uint32_t resolutionX, std::uint32_t resolutionY,
                                           SymbolizationPtr* out) const {

@@ -268,6 +268,10 @@ public:
     std::string TopicGuidText() const { return GuidToString(topic_); }
     std::uint32_t ResolutionX() const { return resX_; }
     std::uint32_t ResolutionY() const { return resY_; }
+    // The size of the symbols and texts the presentation resolution asks for: 1 at the
+    // reference resolution (kReferenceResolution), in proportion to it, within 0.5..3.
+    double SymbolScale() const;
+    static constexpr std::uint32_t kReferenceResolution = 4900;
 
 private:
     std::string name_;

@@ -1,0 +1,195 @@
+// How the chart looks on the running main window over the demo chart: the symbol size
+// arrows of the Chart page size the chart's buoys and the overlay's marks and labels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
+#include "chartdisplay/IMarinerStore.h"
+#include "chartdisplay/OverlayColors.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/MarinerStoreHost.h"
+#include "frame/app/TUpDown.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/geodesy/Geodesy.h"
+#include "tests/support/VisibleClick.h"
+
+namespace {
+
+// The demo chart's inner red can buoy.
+constexpr geodesy::LatLon kRedCan{-40.4955, -19.99};
+// Where the test's stored symbol lies: open water south of the fairway.
+constexpr geodesy::LatLon kMarkPlace{-40.512, -19.995};
+// The view: 1:25 000 on the harbour approach.
+constexpr geodesy::LatLon kCentre{-40.505, -19.975};
+constexpr std::uint32_t kScale = 25000;
+
+// The pixels within `radius` of a point that `match` takes, and their bounds.
+struct Blot {
+    int count = 0;
+    QRect bounds;
+    double topX = 0.0, bottomX = 0.0;  // mean x of the top and bottom thirds
+};
+template <typename Match>
+Blot FindBlot(const QImage& image, QRect area, Match match) {
+    Blot b;
+    std::vector<QPoint> found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && match(image.pixelColor(x, y))) {
+                found.emplace_back(x, y);
+                b.bounds = b.bounds.united(QRect(x, y, 1, 1));
+            }
+    b.count = static_cast<int>(found.size());
+    if (found.empty()) return b;
+    const int third = std::max(1, b.bounds.height() / 3);
+    int top = 0, bottom = 0;
+    for (const QPoint& p : found) {
+        if (p.y() < b.bounds.top() + third) b.topX += p.x(), ++top;
+        if (p.y() > b.bounds.bottom() - third) b.bottomX += p.x(), ++bottom;
+    }
+    b.topX /= std::max(top, 1);
+    b.bottomX /= std::max(bottom, 1);
+    return b;
+}
+
+// A strong red: the can buoy's paint in any palette.
+bool Red(const QColor& c) { return c.red() > 2 * c.green() + 20 && c.red() > 2 * c.blue() + 20; }
+
+class ChartLookTest : public DemoChartWindowTest {
+protected:
+    void Open() {
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+        StopLoopTimers(*form);
+        form->AutoPressPending = false;
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        IChartViewForDisplay* main = View();
+        ASSERT_NE(main, nullptr);
+        main->BeginUpdate();
+        main->SetScale(kScale, 0);
+        IntPoint pixel;
+        ASSERT_TRUE(main->PositionToPixel(geodesy::ToUnits(kCentre), pixel));
+        main->CenterOnPixel(pixel);
+        main->EndUpdate(false);
+    }
+    IChartViewForDisplay* View() { return form->Chart()->DisplayView(ChartViewId::Main); }
+    QPoint Pixel(const geodesy::LatLon& at) {
+        IntPoint p;
+        EXPECT_TRUE(View()->PositionToPixel(geodesy::ToUnits(at), p));
+        return {p.x, p.y};
+    }
+    // The chart as drawn once the view's picture is current and the overlay redrawn on it.
+    QImage Drawn() {
+        EXPECT_TRUE(WaitFor([this] { return View()->PictureIsCurrent(); }));
+        form->iTimers1Timer1();
+        OverlayRedrawPending = true;
+        form->iTimers1Timer1();
+        return form->Frame().ChartBitmap();
+    }
+    // The Chart page of the tool pages, opened with the Tools button and its tab.
+    void OpenChartPage() {
+        if (!form->ToolDlg->isVisible()) {
+            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
+        }
+        QTabBar* pages = form->ToolDlg->tabBar();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
+        ASSERT_EQ(form->ToolDlg->currentIndex(), TForm1::kPageChart);
+    }
+    // Presses one arrow of the symbol size `times` times and lets the supervision's
+    // seconds apply it.
+    void PressSize(const char* arrow, int times) {
+        auto* button = form->udXfact->findChild<QToolButton*>(QString::fromLatin1(arrow));
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < times; ++i) ASSERT_TRUE(testsupport::ClickVisible(button));
+        for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
+    }
+    // A symbol with a name in the store at kMarkPlace, as the symbol bar leaves one.
+    void StoreMark() {
+        MarinerObjectHeader h{};
+        h.type = kObjectSymbol;
+        h.id = MarinerStore().AllocateObjectId(kObjectSymbol);
+        h.startLat = StoreUnitsFromDegrees(kMarkPlace.lat);
+        h.startLon = StoreUnitsFromDegrees(kMarkPlace.lon);
+        h.count = 52;
+        h.colour = 2;
+        h.time = 1700000000;
+        std::strncpy(h.name, "MMMM", sizeof h.name - 1);
+        ASSERT_EQ(MarinerStore().AddHeader(h), IMarinerStore::AddResult::Added);
+    }
+    // What is drawn of the red can buoy, the stored symbol and its label.
+    struct Sizes {
+        QRect buoy, mark, label;
+    };
+    Sizes Measure() {
+        const QImage image = Drawn();
+        const QPoint buoy = Pixel(kRedCan), mark = Pixel(kMarkPlace);
+        Sizes s;
+        s.buoy = FindBlot(image, QRect(buoy - QPoint(30, 40), QSize(61, 61)), Red).bounds;
+        const QRgb markColour = OverlayColour(2).rgb(), labelColour = OverlayColour(26).rgb();
+        s.mark = FindBlot(image, QRect(mark - QPoint(30, 30), QSize(61, 61)), [&](const QColor& c) {
+                     return c.rgb() == markColour;
+                 }).bounds;
+        s.label = FindBlot(image, QRect(mark + QPoint(4, -10), QSize(120, 60)), [&](const QColor& c) {
+                      return c.rgb() == labelColour;
+                  }).bounds;
+        return s;
+    }
+};
+
+TEST_F(ChartLookTest, TheSymbolSizeArrowsSizeTheChartsBuoysAndTheOverlaysMarksAndLabels) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(StoreMark());
+    ASSERT_NO_FATAL_FAILURE(OpenChartPage());
+    const Sizes normal = Measure();
+    ASSERT_GT(normal.buoy.height(), 6) << "the red can buoy is drawn";
+    ASSERT_GT(normal.mark.width(), 10) << "the stored symbol is drawn";
+    ASSERT_GT(normal.label.width(), 10) << "the stored symbol's name is drawn";
+
+    struct Case {
+        const char* arrow;
+        int presses;
+        const char* shown;
+        bool larger;
+    };
+    // From x1.0 up to x1.5, then down to x0.5.
+    const Case cases[] = {{"up", 5, "x1.5", true}, {"down", 10, "x0.5", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_NO_FATAL_FAILURE(PressSize(c.arrow, c.presses));
+        ASSERT_EQ(form->edXfact->text(), QString::fromLatin1(c.shown));
+        const Sizes now = Measure();
+        const auto grown = [&](const QRect& a, const QRect& b, bool height) {
+            const double ratio = height ? double(b.height()) / a.height() : double(b.width()) / a.width();
+            return c.larger ? ratio > 1.25 : ratio < 0.8;
+        };
+        EXPECT_TRUE(grown(normal.buoy, now.buoy, true))
+            << "buoy " << normal.buoy.height() << " px high, now " << now.buoy.height();
+        EXPECT_TRUE(grown(normal.mark, now.mark, false))
+            << "symbol " << normal.mark.width() << " px wide, now " << now.mark.width();
+        EXPECT_TRUE(grown(normal.label, now.label, true))
+            << "label " << normal.label.height() << " px high, now " << now.label.height();
+    }
+
+    // Paper-chart symbols keep a size of their own; S 52 gets its x0.5 back.
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnInt1));
+    EXPECT_EQ(form->edXfact->text(), QStringLiteral("x0.5"));
+    ASSERT_NO_FATAL_FAILURE(PressSize("up", 10));
+    EXPECT_EQ(form->edXfact->text(), QStringLiteral("x1.5"));
+    EXPECT_GT(Measure().buoy.height(), normal.buoy.height() * 5 / 4) << "x1.5 in INT 1";
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnS52));
+    EXPECT_EQ(form->edXfact->text(), QStringLiteral("x0.5"));
+    for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
+    EXPECT_LT(Measure().buoy.height(), normal.buoy.height() * 4 / 5) << "x0.5 again in S 52";
+}
+
+}  // namespace
