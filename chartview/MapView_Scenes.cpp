@@ -443,14 +443,25 @@ MapViewState MapView::TakePassState() const {
     s.rotation = rotation_;
     s.paletteIndex = paletteIndex_;
     s.colours = ColourTableLocked();
-    if (symbolization_) s.presentationScale = symbolization_->SymbolScale();
+    s.chartColours = s.colours;
+    if (const SymbolizationPtr& presentation = symbolization_) {
+        s.style = presentation->Style();
+        s.presentationScale = presentation->SymbolScale();
+        // A presentation with colours of its own (the paper chart) draws them: its
+        // colour index map points into the same palette.
+        if (presentation != colourSource_ && palette_) {
+            const std::vector<std::uint16_t> map = presentation->ColourIndexMap();
+            for (std::size_t t = 0; t < map.size() && t < s.chartColours.size(); ++t)
+                if (map[t] < palette_->colours.size()) s.chartColours[t] = palette_->colours[map[t]];
+        }
+    }
     s.secondScale = secondScale_;
     s.canvas = ShownCanvasLocked();
     return s;
 }
 
 void MapView::DrawBaseLayer(QPainter& painter, QSize client, const MapViewState& state) {
-    const chartengine::ColourTable& colours = state.colours;
+    const chartengine::ColourTable& colours = state.chartColours;
     if (!state.noDataFillOff && state.colourSource) {
         // The background fill is drawn once per palette and size, then copied.
         SceneKey key;
@@ -529,7 +540,8 @@ bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     RenderRequest request;
     request.view = ViewTransform(parameters, rotation, client.width(), client.height());
     request.properties = properties;
-    request.colours = colours;
+    request.colours = state.chartColours;
+    request.style = state.style;
     request.fillNoData = false;
     request.scene = context.engineScene ? &context.engineScene->Scene() : nullptr;
     // Callback queries (the weather layer) are drawn once, over every chart database's

@@ -1,7 +1,10 @@
 // How the chart looks on the running main window over the demo chart: the symbol size
-// arrows of the Chart page size the chart's buoys and the overlay's marks and labels.
+// arrows of the Chart page size the chart's buoys and the overlay's marks and labels, and
+// the "INT 1" button draws the chart as the paper chart (its own colour tables and its
+// leaning buoys) in every palette.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QImage>
 #include <QTabBar>
 #include <QTest>
@@ -15,19 +18,25 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "chartdata/ColorCalibrator.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "chartdisplay/OverlayColors.h"
+#include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ColourTokens.h"
 #include "platform/geodesy/Geodesy.h"
+#include "platform/win/ProgramFolder.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
 
-// The demo chart's inner red can buoy.
+// The demo chart's inner red can buoy, a place on its island and one in the water off it.
 constexpr geodesy::LatLon kRedCan{-40.4955, -19.99};
+constexpr geodesy::LatLon kIsland{-40.52, -19.958};
+constexpr geodesy::LatLon kWater{-40.52, -19.985};
 // Where the test's stored symbol lies: open water south of the fairway.
 constexpr geodesy::LatLon kMarkPlace{-40.512, -19.995};
 // The view: 1:25 000 on the harbour approach.
@@ -113,6 +122,18 @@ protected:
         for (int i = 0; i < times; ++i) ASSERT_TRUE(testsupport::ClickVisible(button));
         for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
     }
+    // Day (0), dusk (1) or night (2) chosen in the Daylight box with its keys.
+    void ChooseDaylight(int entry) {
+        QComboBox* daylight = form->Daylight;
+        daylight->setFocus();
+        QTest::keyClick(daylight, Qt::Key_Home);
+        for (int i = 0; i < entry; ++i) QTest::keyClick(daylight, Qt::Key_Down);
+        ASSERT_EQ(daylight->currentIndex(), entry);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return DayMode == entry && !form->PaletteRefreshPending;
+        }));
+    }
     // A symbol with a name in the store at kMarkPlace, as the symbol bar leaves one.
     void StoreMark() {
         MarinerObjectHeader h{};
@@ -190,6 +211,60 @@ TEST_F(ChartLookTest, TheSymbolSizeArrowsSizeTheChartsBuoysAndTheOverlaysMarksAn
     EXPECT_EQ(form->edXfact->text(), QStringLiteral("x0.5"));
     for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
     EXPECT_LT(Measure().buoy.height(), normal.buoy.height() * 4 / 5) << "x0.5 again in S 52";
+}
+
+// The colour of a token in the paper chart's colour table of a light (DAY, DUSK, NIGHT)
+// as the program folder holds it.
+QRgb Int1TableColour(const char* light, const char* token) {
+    const auto table = ColorCalibrator::ReadPalFile(
+        platform::ProgramFolder() / "Color" / ("INT1-" + std::string(light) + ".PAL"), light);
+    EXPECT_TRUE(table.has_value()) << light;
+    if (!table) return 0;
+    for (const tagCOLOURTABLE& c : *table)
+        if (c.token == token) return qRgb(c.R, c.G, c.B);
+    ADD_FAILURE() << token << " not in INT1-" << light;
+    return 0;
+}
+
+TEST_F(ChartLookTest, Int1DrawsThePaperChartsColoursAndLeaningBuoysInEveryPalette) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenChartPage());
+    struct Case {
+        int daylight;
+        const char* light;
+    };
+    for (const Case& c : {Case{0, "DAY"}, Case{1, "DUSK"}, Case{2, "NIGHT"}}) {
+        SCOPED_TRACE(c.light);
+        ASSERT_NO_FATAL_FAILURE(ChooseDaylight(c.daylight));
+        if (!form->btnS52->isChecked()) {
+            ASSERT_TRUE(testsupport::ClickVisible(form->btnS52));
+        }
+        const QImage s52 = Drawn();
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnInt1));
+        const QImage int1 = Drawn();
+
+        // Land and water in the colours of the paper chart's tables.
+        const QPoint land = Pixel(kIsland), water = Pixel(kWater);
+        ASSERT_TRUE(int1.rect().contains(land) && int1.rect().contains(water));
+        const QRgb landa = Int1TableColour(c.light, "LANDA") & 0xFFFFFF;
+        EXPECT_EQ(int1.pixel(land) & 0xFFFFFF, landa);
+        EXPECT_NE(s52.pixel(land) & 0xFFFFFF, landa) << "S-52 has a land colour of its own";
+        bool paperWater = false;
+        for (const char* token : {"DEPIT", "DEPVS", "DEPMS", "DEPMD", "DEPDW"}) {
+            const QRgb shade = Int1TableColour(c.light, token) & 0xFFFFFF;
+            paperWater = paperWater || (int1.pixel(water) & 0xFFFFFF) == shade;
+            EXPECT_NE(s52.pixel(water) & 0xFFFFFF, shade) << token << ": S-52 has water shades of its own";
+        }
+        EXPECT_TRUE(paperWater) << "the water is drawn in a depth shade of the paper chart's table";
+        // The red can buoy leans to the right on paper, stands upright in S-52.
+        const QRect around(Pixel(kRedCan) - QPoint(30, 40), QSize(61, 61));
+        const Blot upright = FindBlot(s52, around, Red), leaning = FindBlot(int1, around, Red);
+        ASSERT_GT(upright.count, 10);
+        ASSERT_GT(leaning.count, 10);
+        EXPECT_LT(std::fabs(upright.topX - upright.bottomX), 1.0);
+        EXPECT_GT(leaning.topX - leaning.bottomX, 1.5);
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnS52));
+    }
 }
 
 }  // namespace
