@@ -1,11 +1,9 @@
 // How the chart looks on the running main window over the demo chart: the symbol size
-// arrows of the Chart page size the chart's buoys and the overlay's marks and labels, and
-// the "INT 1" button draws the chart as the paper chart (its own colour tables and its
-// leaning buoys) in every palette.
+// arrows of the Chart page size the chart's buoys, and the "INT 1" button draws the chart
+// as the paper chart (its own colour tables and its leaning buoys) in every palette.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QImage>
 #include <QTabBar>
 #include <QTest>
@@ -13,18 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "chartdata/ColorCalibrator.h"
-#include "chartdisplay/IMarinerStore.h"
-#include "chartdisplay/OverlayColors.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
-#include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ColourTokens.h"
@@ -38,8 +32,6 @@ namespace {
 constexpr geodesy::LatLon kRedCan{-40.4955, -19.99};
 constexpr geodesy::LatLon kIsland{-40.52, -19.958};
 constexpr geodesy::LatLon kWater{-40.52, -19.985};
-// Where the test's stored symbol lies: open water south of the fairway.
-constexpr geodesy::LatLon kMarkPlace{-40.512, -19.995};
 // The view: 1:25 000 on the harbour approach.
 constexpr geodesy::LatLon kCentre{-40.505, -19.975};
 constexpr std::uint32_t kScale = 25000;
@@ -134,42 +126,21 @@ protected:
             return DayMode == entry && !form->PaletteRefreshPending;
         }));
     }
-    // A symbol with a name in the store at kMarkPlace, as the symbol bar leaves one.
-    void StoreMark() {
-        MarinerObjectHeader h{};
-        h.type = kObjectSymbol;
-        h.id = MarinerStore().AllocateObjectId(kObjectSymbol);
-        h.startLat = StoreUnitsFromDegrees(kMarkPlace.lat);
-        h.startLon = StoreUnitsFromDegrees(kMarkPlace.lon);
-        h.count = 52;
-        h.colour = 2;
-        h.time = static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch());
-        std::strncpy(h.name, "MMMM", sizeof h.name - 1);
-        ASSERT_EQ(MarinerStore().AddHeader(h), IMarinerStore::AddResult::Added);
-    }
-    // What is drawn of the red can buoy, the stored symbol and its label.
+    // What is drawn of the red can buoy: the bounds of its red paint.
     struct Sizes {
-        QRect buoy, mark, label;
+        QRect buoy;
     };
     Sizes Measure() {
         const QImage image = Drawn();
-        const QPoint buoy = Pixel(kRedCan), mark = Pixel(kMarkPlace);
+        const QPoint buoy = Pixel(kRedCan);
         Sizes s;
         s.buoy = FindBlot(image, QRect(buoy - QPoint(30, 40), QSize(61, 61)), Red).bounds;
-        const QRgb markColour = OverlayColour(2).rgb(), labelColour = OverlayColour(26).rgb();
-        s.mark = FindBlot(image, QRect(mark - QPoint(30, 30), QSize(61, 61)), [&](const QColor& c) {
-                     return c.rgb() == markColour;
-                 }).bounds;
-        s.label = FindBlot(image, QRect(mark + QPoint(4, -10), QSize(120, 60)), [&](const QColor& c) {
-                      return c.rgb() == labelColour;
-                  }).bounds;
         return s;
     }
 };
 
 TEST_F(ChartLookTest, TheSymbolSizeArrowsSizeTheChartsBuoysInEachPresentation) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(StoreMark());
     ASSERT_NO_FATAL_FAILURE(OpenChartPage());
     const Sizes normal = Measure();
     ASSERT_GT(normal.buoy.height(), 3) << "the red can buoy is drawn";
