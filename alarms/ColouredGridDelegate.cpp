@@ -1,6 +1,7 @@
 #include "alarms/ColouredGridDelegate.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "chartdisplay/OverlayColors.h"
@@ -34,5 +35,44 @@ void ColouredGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // Chart texts are shown as they stand: never taken as markup. A text wider than its
     // column wraps into the lines its row was grown by.
     painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
+    painter->restore();
+}
+
+namespace {
+
+ReadablePair HeaderColours(const QPalette& palette) {
+    return ReadableInScheme(palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
+                            AppliedOverlayScheme());
+}
+
+}  // namespace
+
+ReadableHeaderView::ReadableHeaderView(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent) {}
+
+void ReadableHeaderView::paintEvent(QPaintEvent* event) {
+    // The room beyond the last column takes the heads' field too.
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), HeaderColours(palette()).field);
+    }
+    QHeaderView::paintEvent(event);
+}
+
+void ReadableHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    const ReadablePair shown = HeaderColours(palette());
+    painter->save();
+    painter->fillRect(rect, shown.field);
+    // A thin line between the heads, in the words' hue half way to the field.
+    QColor line = shown.text;
+    line.setAlphaF(0.35);
+    painter->setPen(line);
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setPen(shown.text);
+    painter->setFont(font());
+    const QString text = model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    painter->drawText(rect.adjusted(4, 0, -4, 0), static_cast<int>(defaultAlignment()), text);
     painter->restore();
 }

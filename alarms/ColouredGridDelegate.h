@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QColor>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 
 struct GridCellColours {
@@ -26,4 +27,15 @@ public:
 private:
     ColourRule rule_;
     bool outlined_;
+};
+
+// A grid's column heads in the palette's button colours, set to read as the rows read in
+// the scheme in use (a dark field with light words at dusk and night).
+class ReadableHeaderView : public QHeaderView {
+public:
+    ReadableHeaderView(Qt::Orientation orientation, QWidget* parent);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -57,6 +57,8 @@ TAlarmList::TAlarmList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     Grid = new QTableWidget(1, 3, this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setGeometry(0, 0, 442, 178);
+    // The column heads read as the rows do in every scheme.
+    Grid->setHorizontalHeader(new ReadableHeaderView(Qt::Horizontal, Grid));
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     Grid->horizontalHeader()->setSectionsMovable(true);

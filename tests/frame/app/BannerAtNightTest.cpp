@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +216,21 @@ TEST_F(WindowsAtNightTest, EveryAlarmListRowReadsInEachScheme) {
             EXPECT_GE(look.wordContrast, 4.5) << "words on " << look.field.name().toStdString();
             if (scheme == 2) {
                 EXPECT_LE(RelativeLuminance(look.field), 0.10) << "field " << look.field.name().toStdString();
+            }
+        }
+        // The column heads above the rows read as well, and do not glare at night.
+        QHeaderView* heads = grid->horizontalHeader();
+        const QImage headImage = heads->viewport()->grab().toImage();
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(heads->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+            const QRect head =
+                QRect(heads->sectionViewportPosition(column), 0, heads->sectionSize(column), heads->height())
+                    .intersected(headImage.rect());
+            ASSERT_FALSE(head.isEmpty());
+            const BannerLook look = Look(headImage.copy(head), 0.05);
+            EXPECT_GE(look.wordContrast, 4.5) << "head words on " << look.field.name().toStdString();
+            if (scheme == 2) {
+                EXPECT_LE(RelativeLuminance(look.field), 0.10) << "head field " << look.field.name().toStdString();
             }
         }
         const QColor alarm = fields["waiting alarm"];
