@@ -276,6 +276,7 @@ void TForm1::RouteExecute(QObject*) {
     }
     if (SecondaryRoute.id != 0) {
         // Route 2 is dropped; the bar stays open until the next press.
+        EndRouteCheck(*this, SecondaryRoute);
         SecondaryRoute.id = 0;
         SecondaryRoute.mode = kRouteEmpty;
         SecondaryRoute.loadPending = 0;
@@ -367,6 +368,7 @@ void TForm1::RtDelExecute(QObject*) {
         const std::string name(route.name, strnlen(route.name, sizeof route.name));
         if (AskRouteQuestion(9, name)) {
             MarinerStore().DeleteObject(kObjectRoute, route.id);
+            EndRouteCheck(*this, route);
             route.id = 0;
             route.mode = kRouteEmpty;
             EditPointCount = 0;
@@ -707,6 +709,7 @@ void TForm1::RtOkExecute(QObject* sender) {
         } else {
             // A route of fewer than two points is no route.
             store.DeleteObject(kObjectRoute, route.id);
+            EndRouteCheck(*this, route);
             route.id = 0;
             route.mode = kRouteEmpty;
         }

@@ -161,6 +161,15 @@ void StartPendingRouteChecks(TForm1& form) {
     CurrentRoute = kept;
 }
 
+void EndRouteCheck(TForm1& form, R_typ& route) {
+    if (route.checkTimer == 0) return;
+    const bool running = route.checkTimer > 0;
+    route.checkTimer = 0;
+    if (!running) return;
+    if (form.CheckPanel != nullptr) form.CheckPanel->hide();
+    StartPendingRouteChecks(form);
+}
+
 void TForm1::RouteCheckTick() {
     R_typ* const routes[2] = {&PrimaryRoute, &SecondaryRoute};
     bool ended[2] = {false, false};

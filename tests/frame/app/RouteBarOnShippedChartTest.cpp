@@ -172,6 +172,46 @@ protected:
 
 }  // namespace
 
+// "Checking route 1" stands on the chart while the drawn route is checked, and goes with a
+// route dropped at OK for having a single waypoint: the chart shows no notice of a route
+// that is not there, neither at once nor after the 1 s ticks.
+TEST_F(RouteBarOnShippedChartTest, TheCheckNoticeGoesWithARouteDroppedAtOk) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    struct Case {
+        const char* name;
+        std::vector<geodesy::LatLon> clicks;
+        bool kept;
+    } const cases[] = {
+        {"one waypoint: dropped", {kBayRoute[1]}, false},
+        {"two waypoints: checked", {kBayRoute[0], kBayRoute[1]}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+        ASSERT_NO_FATAL_FAILURE(DrawByClicks(c.clicks));
+        const auto noticeShown = [&] { return form->CheckPanel != nullptr && form->CheckPanel->isVisible(); };
+        EXPECT_EQ(PrimaryRoute.id != 0, c.kept);
+        EXPECT_EQ(noticeShown(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(form->CheckPanel->text(), QStringLiteral("Checking route 1"));
+        }
+        // The route bar closed with its OK: a dropped route leaves no notice behind.
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnRtOk")));
+        for (int second = 0; second < 3; ++second) {
+            form->iTimers1Timer3();
+            if (!c.kept) {
+                EXPECT_FALSE(noticeShown()) << "second " << second;
+            }
+        }
+        // The kept route's check ends with its results.
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer3();
+            return !noticeShown();
+        }));
+    }
+}
+
 TEST_F(RouteBarOnShippedChartTest, TheMonitoredRoutesReadoutsKeepTheirMeaningWhileRoute2IsWorkedOn) {
     ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
     Ticks();
