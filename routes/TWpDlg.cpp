@@ -391,6 +391,7 @@ void TWpDlg::FormShow() {
         row = std::min(ActiveWaypoint + 4, count);
     SelectCell(std::max(row, 1), SelectedColumn);
     Shown = true;
+    TakeKeypadFor(SelectedColumn);
     FormResize();
     Host().LayOutPanels();
 }
@@ -403,6 +404,7 @@ void TWpDlg::FormHide() {
     btnXClick();
     Host().LayOutPanels();
     Host().SetChartPickMode(0);
+    Host().SetKeypadMode(0);
 }
 
 void TWpDlg::LoadDefaultEditors() {
@@ -520,7 +522,19 @@ void TWpDlg::SelectCell(int row, int column) {
         Grid->setCurrentCell(row - 1, column);
         SetFilling(was);
     }
+    if (Shown) TakeKeypadFor(column);
     Grid->viewport()->update();
+}
+
+void TWpDlg::TakeKeypadFor(int column) {
+    // Positions take their hemisphere letters from a key pressed twice, the text takes
+    // letters by multi-tap, the other columns digits.
+    int mode = 1;
+    if (column == kColLatitude || column == kColLongitude)
+        mode = 3;
+    else if (column == kColText)
+        mode = 2;
+    Host().SetKeypadMode(mode);
 }
 
 // --- default and zone editors ----------------------------------------------------------
