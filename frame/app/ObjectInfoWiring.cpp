@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "chartdata/windows/ChartWindowHost.h"
@@ -71,6 +72,11 @@ public:
     }
     void FocusPositionWindow() override {
         if (Shown(PositionDlg)) PositionDlg->activateWindow();
+        // The position list being typed into takes the keys back.
+        if (Shown(ListDlg)) {
+            ListDlg->activateWindow();
+            ListDlg->Grid->setFocus(Qt::OtherFocusReason);
+        }
     }
     void PlaceAtBottomLeft(QWidget* w) override {
         if (Form1 == nullptr || w == nullptr) return;
