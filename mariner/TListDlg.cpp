@@ -1,5 +1,6 @@
 #include "mariner/TListDlg.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -425,6 +426,10 @@ void TListDlg::showEvent(QShowEvent* event) {
 }
 
 void TListDlg::hideEvent(QHideEvent* event) {
+    // Closed while it had the keys, the list gives them back to the chart window.
+    if (!event->spontaneous() && windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle() &&
+        parentWidget() != nullptr)
+        parentWidget()->window()->activateWindow();
     QDialog::hideEvent(event);
     if (refreshTimer_ != 0) killTimer(refreshTimer_);
     refreshTimer_ = 0;

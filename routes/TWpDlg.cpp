@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -348,6 +349,10 @@ void TWpDlg::showEvent(QShowEvent* event) {
 }
 
 void TWpDlg::hideEvent(QHideEvent* event) {
+    // Closed while it had the keys, the table gives them back to the chart window.
+    if (!event->spontaneous() && windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle() &&
+        parentWidget() != nullptr)
+        parentWidget()->window()->activateWindow();
     FormHide();
     QDialog::hideEvent(event);
 }
