@@ -468,9 +468,11 @@ TEST_F(RouteTableWindowTest, TheConsoleKeypadTypesAPositionWithItsHemisphere) {
         {23, 26, 59 + 12.345 / 60, -(12 + 34.567 / 60), " 59\u00B0 12.345' N", "012\u00B0 34.567' W"},
         {24, 20, -(59 + 12.345 / 60), 12 + 34.567 / 60, " 59\u00B0 12.345' S", "012\u00B0 34.567' E"},
     };
+    double start = 38.84;  // each case's route at its own start: the store keys routes by it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.latShown);
-        StoreRoute({{38.84, -76.53}, {38.80, -76.40}});
+        StoreRoute({{start, -76.53}, {38.80, -76.40}});
+        start += 0.01;
         ShowTable();
         table->activateWindow();
         ASSERT_TRUE(WaitFor([&] { return table->isActiveWindow(); }));
