@@ -359,13 +359,14 @@ TEST_P(RouteNameWindowTest, TheNamingWindowLeavesTheNextClicksToTheRoute) {
         EXPECT_TRUE(testsupport::SeenAt(b, b->rect().center())) << b->text().toStdString();
     }
 
-    // The next point towards the window, then two more elsewhere round the first.
+    // The next point towards the window, then two more elsewhere round the first, above the
+    // alarm list, which takes the lower part of the smallest screen's chart.
     const QPoint towards = frame.center() - at;
     const double length = std::hypot(towards.x(), towards.y());
     const QPoint second =
         first + QPoint(static_cast<int>(towards.x() * reach / length), static_cast<int>(towards.y() * reach / length));
     int count = 1;
-    for (const QPoint& p : {second, first + QPoint(-reach, reach), first + QPoint(reach, reach / 2)}) {
+    for (const QPoint& p : {second, first + QPoint(-reach, -reach / 2), first + QPoint(reach, reach / 2)}) {
         ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, p)) << p.x() << "," << p.y();
         form->iTimers1Timer1();
         EXPECT_EQ(+PrimaryRoute.count, ++count) << "the click at " << p.x() << "," << p.y() << " made no waypoint";
