@@ -62,6 +62,9 @@ namespace alarmkey {
 constexpr std::int32_t Single(AlarmCode code) { return 1000 + code; }
 // Target alarms: 3000 + target slot (0..1999).
 constexpr std::int32_t Target(int slot) { return 3000 + slot; }
+// Entries of a target that has left its slot: its condition stays listed under this key,
+// which names no slot, until the target comes back and takes it up again.
+constexpr std::int32_t kTargetGone = 2999;
 // Every caution-area alarm has this key; they are told apart by the object identity.
 constexpr std::int32_t kCautionArea = 1524;
 // The AIS sensor warning (code 534).

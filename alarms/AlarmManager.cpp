@@ -196,6 +196,39 @@ void AlarmManager::RaiseAlarm(std::int32_t key, AlarmCode code, std::string_view
     if (changed) Notify();
 }
 
+void AlarmManager::RaiseTargetAlarm(std::int32_t key, AlarmCode code, std::string_view text,
+                                    const ObjectKey& identity) {
+    if (suspended_) return;
+    const auto own = std::find_if(list_.begin(), list_.end(),
+                                  [&](const TAlarm& a) { return a.code == code && a.objectId == identity; });
+    if (own == list_.end()) {
+        RaiseAlarm(key, code, text, std::nullopt, nullptr, &identity);
+        return;
+    }
+    bool changed = false;
+    if (own->key != key) {
+        own->key = key;
+        changed = true;
+    }
+    if (!own->active && !own->isEvent) {
+        own->active = true;
+        changed = true;
+    }
+    if (changed) Notify();
+}
+
+void AlarmManager::TargetSlotTaken(std::int32_t key, const ObjectKey* identity) {
+    if (suspended_) return;
+    bool changed = false;
+    for (TAlarm& a : list_) {
+        const bool targetCondition = a.code == alarmcode::kTargetCpa || a.code == alarmcode::kAisTargetCpa;
+        if (a.key != key || !targetCondition || (identity != nullptr && a.objectId == *identity)) continue;
+        a.key = alarmkey::kTargetGone;
+        changed = true;
+    }
+    if (changed) Notify();
+}
+
 void AlarmManager::RaiseCounted(std::int32_t key, AlarmCode code, std::string_view text) {
     if (suspended_) return;
     const auto same = std::find_if(list_.begin(), list_.end(), [&](const TAlarm& a) { return a.code == code; });

@@ -79,6 +79,17 @@ public:
     // The language changed: every listed text a raiser worded (not the kind's own banner
     // words, which SetBannerText rewords) becomes reword(text). Notifies on a change.
     void RewordTexts(const std::function<std::string(const std::string&)>& reword);
+    // A condition of one target (a vessel): identity tells the target apart from every
+    // other, key is the target slot it holds now. The target's listed entry of the code
+    // (whatever slot it was listed under) is made active again and keyed to the slot the
+    // target holds now; only without one is a new entry listed. One target's condition is
+    // one entry, and an entry of another target is never taken over.
+    void RaiseTargetAlarm(std::int32_t key, AlarmCode code, std::string_view text, const ObjectKey& identity);
+    // The target slot `key` is now held by the target `identity` (nullptr: by none). Listed
+    // CPA entries under that key of any other target are set apart (keyed
+    // alarmkey::kTargetGone) until their own target comes back, so that the slot's next
+    // target neither takes them over nor is cleared, acknowledged or shown through them.
+    void TargetSlotTaken(std::int32_t key, const ObjectKey* identity);
     // The condition is gone: an acknowledged entry is removed, an unacknowledged one
     // stays listed inactive until acknowledged. Ignored while suspended.
     void ClearAlarm(std::int32_t key, AlarmCode code, const ObjectKey* objectId = nullptr);

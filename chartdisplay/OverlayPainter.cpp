@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPolygon>
 #include <QStringList>
+#include <QTransform>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
@@ -275,6 +276,17 @@ QString OverlayPainter::TimeText(bool currentTime) const {
 }
 
 void OverlayPainter::DrawMarkSymbol(int symbol, int colourCode, int x, int y) {
+    // The mark, its texts and its time label grow with the overlay's size factor around
+    // the mark's point; pen, brush and font stay as the mark leaves them.
+    const double k = TextScaleFactor;
+    const bool scaled = k > 0.0 && k != 1.0;
+    const QTransform before = p_.worldTransform();
+    if (scaled) p_.setWorldTransform(QTransform(before).translate(x, y).scale(k, k).translate(-x, -y));
+    DrawMarkSymbolAtSize(symbol, colourCode, x, y);
+    if (scaled) p_.setWorldTransform(before);
+}
+
+void OverlayPainter::DrawMarkSymbolAtSize(int symbol, int colourCode, int x, int y) {
     int c = MarkCode(colourCode);
     if (ctx_.presMode == 0 && c == 4) c = 21;
     p_.setBrush(Qt::NoBrush);

@@ -118,6 +118,7 @@ public:
     // The strokes DrawArrowHeads draws, appended to `strokes`: a caller drawing many
     // heads in one pen draws them all with one QPainter::drawLines.
     void AppendArrowHeads(int count, double angleRad, int tipX, int tipY, std::vector<QLineF>& strokes) const;
+    // A mark symbol at (x, y), sized by TextScaleFactor.
     void DrawMarkSymbol(int symbol, int colourCode, int x, int y);
     void DrawShape(const geodesy::UnitPoint* p1, int colourCode, int kind, const geodesy::UnitPoint* p2,
                    AreaSelection* area = nullptr);
@@ -129,6 +130,7 @@ public:
     QPainter& Painter() { return p_; }
 
 private:
+    void DrawMarkSymbolAtSize(int symbol, int colourCode, int x, int y);
     IntPoint ToPixel(const geodesy::UnitPoint& position) const;
     QString TimeText(bool currentTime) const;
     void Grow(int l, int t, int r, int b);

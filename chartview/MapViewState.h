@@ -101,6 +101,12 @@ struct MapViewState {
     int displayCategory = 2;                       // 0 base, 1 standard, 2 other
     std::vector<TMapViewDatabase> databases;       // in list order
     std::vector<TMapViewSymb> symbolizations;
+    // What the view's presentation (its main symbolization) draws with: the palette
+    // through that presentation's own colour index map (`colours` when it has none),
+    // its look, and the size its presentation resolution gives the symbols and texts.
+    chartengine::ColourTable chartColours{};
+    chartengine::PresentationStyle style = chartengine::PresentationStyle::S52;
+    double presentationScale = 1.0;
     // The colour source of the no-data fill (none: no fill) and of the region overlays
     // (the colour source, else the symbolization).
     std::shared_ptr<chartengine::ColourMapSource> colourSource;

@@ -347,6 +347,9 @@ void MapView::CompleteBackgroundScene(QSize client, std::uint64_t invalidations)
 DrawProperties PassProperties(const MapViewState& state, bool mixedScales) {
     DrawProperties p;
     for (const auto& [number, value] : state.properties) p.Set(number, ToDouble(value));
+    // The presentation resolution sizes the symbols and texts on top of the view's own
+    // symbol size.
+    p.Set(23, p.symbolScale * state.presentationScale);
     p.Set(drawprop::kRecordValue27, 0);
     p.Set(drawprop::kRecordValue12, 0);
     // Text only where scales are mixed: a single-scale picture shows no names.
@@ -440,13 +443,25 @@ MapViewState MapView::TakePassState() const {
     s.rotation = rotation_;
     s.paletteIndex = paletteIndex_;
     s.colours = ColourTableLocked();
+    s.chartColours = s.colours;
+    if (const SymbolizationPtr& presentation = symbolization_) {
+        s.style = presentation->Style();
+        s.presentationScale = presentation->SymbolScale();
+        // A presentation with colours of its own (the paper chart) draws them: its
+        // colour index map points into the same palette.
+        if (presentation != colourSource_ && palette_) {
+            const std::vector<std::uint16_t> map = presentation->ColourIndexMap();
+            for (std::size_t t = 0; t < map.size() && t < s.chartColours.size(); ++t)
+                if (map[t] < palette_->colours.size()) s.chartColours[t] = palette_->colours[map[t]];
+        }
+    }
     s.secondScale = secondScale_;
     s.canvas = ShownCanvasLocked();
     return s;
 }
 
 void MapView::DrawBaseLayer(QPainter& painter, QSize client, const MapViewState& state) {
-    const chartengine::ColourTable& colours = state.colours;
+    const chartengine::ColourTable& colours = state.chartColours;
     if (!state.noDataFillOff && state.colourSource) {
         // The background fill is drawn once per palette and size, then copied.
         SceneKey key;
@@ -525,7 +540,8 @@ bool MapView::BackgroundDraw(QImage& picture, const QRect& drawRect, MapDrawCont
     RenderRequest request;
     request.view = ViewTransform(parameters, rotation, client.width(), client.height());
     request.properties = properties;
-    request.colours = colours;
+    request.colours = state.chartColours;
+    request.style = state.style;
     request.fillNoData = false;
     request.scene = context.engineScene ? &context.engineScene->Scene() : nullptr;
     // Callback queries (the weather layer) are drawn once, over every chart database's

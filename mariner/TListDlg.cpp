@@ -1,11 +1,14 @@
 #include "mariner/TListDlg.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -19,8 +22,10 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TextPlaces.h"
 #include "mariner/MarinerObjectReader.h"
 #include "mariner/MarinerRecords.h"
 #include "platform/geodesy/Geodesy.h"
@@ -46,6 +51,20 @@ QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column) {
     return item;
 }
 
+// What a refused latitude or longitude is told: what was typed and what the cell takes.
+std::string BadLatitudeText(const QString& typed) {
+    return TextWithValues(LanguageFileText("ListDlg", "p1",
+                                           "Latitude \"%1\" is not taken: type degrees up to 90 and minutes "
+                                           "below 60, then N or S."),
+                          {typed.trimmed().toStdString()});
+}
+std::string BadLongitudeText(const QString& typed) {
+    return TextWithValues(LanguageFileText("ListDlg", "p2",
+                                           "Longitude \"%1\" is not taken: type degrees up to 180 and minutes "
+                                           "below 60, then E or W."),
+                          {typed.trimmed().toStdString()});
+}
+
 }  // namespace
 
 // The cell editor: a masked line edit per coordinate column whose keys the window hears
@@ -64,6 +83,7 @@ public:
         window_->editedRow_ = index.row();
         window_->editedColumn_ = index.column();
         window_->editorOpen_ = true;
+        window_->typed_ = false;
         return edit;
     }
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
@@ -91,21 +111,45 @@ protected:
         auto* editor = qobject_cast<QLineEdit*>(watched);
         if (editor == nullptr || event->type() != QEvent::KeyPress)
             return QStyledItemDelegate::eventFilter(watched, event);
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const int row = window_->editedRow_;
+        const int column = window_->editedColumn_;
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             window_->typed_ = true;
             Finish(editor);
-            window_->StoreEditedPosition();
+            window_->EndEntry(row, column);
             return true;
         }
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Right) {
+        if (key == Qt::Key_Right && window_->typed_) {
+            // Typed into, the cell is left for the next field.
+            Finish(editor);
+            window_->EndEntry(row, column);
+            return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
             if (!window_->typed_) return QStyledItemDelegate::eventFilter(watched, event);
             // The cell is stored before the cursor could leave it.
             Finish(editor);
             window_->StoreEditedPosition();
             return true;
         }
-        if (key != Qt::Key_Escape && key != Qt::Key_Tab && key != Qt::Key_Backtab) window_->CellKeyTyped(-1, -1);
+        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        window_->CellKeyTyped(-1, -1);
+        const QString letter = keyEvent->text().toUpper();
+        const bool hemisphere = column == kLatColumn ? (letter == QStringLiteral("N") || letter == QStringLiteral("S"))
+                                                     : (letter == QStringLiteral("E") || letter == QStringLiteral("W"));
+        if (hemisphere) {
+            // The letter goes in first; then the entry ends as with Enter.
+            QPointer<QLineEdit> guard(editor);
+            QTimer::singleShot(0, window_, [this, guard, row, column] {
+                // Ended meanwhile (Enter came first): the editor is closed.
+                if (guard.isNull() || guard->isHidden()) return;
+                Finish(guard.data());
+                window_->EndEntry(row, column);
+            });
+        }
         return QStyledItemDelegate::eventFilter(watched, event);
     }
 
@@ -221,12 +265,28 @@ bool TListDlg::StoreEditedPosition() {
     const QString lonText = CellItem(Grid, row, kLonColumn)->text();
     const CellKind latKind = ParsePosition(latText, false, lat);
     const CellKind lonKind = ParsePosition(lonText, true, lon);
+    const std::string pointNumber = std::to_string(row + 1);
     if (latKind == CellKind::Bad || lonKind == CellKind::Bad) {
-        platform::Trace("<TListDlg::StoreEditedPosition> Row " + std::to_string(row + 1) +
+        platform::Trace("<TListDlg::StoreEditedPosition> Row " + pointNumber +
                         " holds no position: " + latText.toStdString() + " " + lonText.toStdString());
+        Refuse(latKind == CellKind::Bad ? BadLatitudeText(latText) : BadLongitudeText(lonText));
         return false;
     }
-    if (latKind == CellKind::Zero || lonKind == CellKind::Zero) return false;
+    // An empty row (or one typed as all zeros) is no entry; half a position is said.
+    if (latKind == CellKind::Zero && lonKind == CellKind::Zero) return false;
+    if (latKind == CellKind::Zero) {
+        Refuse(TextWithValues(
+            LanguageFileText("ListDlg", "p3", "Point %1 has no latitude: type it in the Lat. column."), {pointNumber}));
+        return false;
+    }
+    if (lonKind == CellKind::Zero) {
+        Refuse(
+            TextWithValues(LanguageFileText("ListDlg", "p4", "Point %1 has no longitude: type it in the Lon. column."),
+                           {pointNumber}));
+        return false;
+    }
+    const std::string notStored =
+        TextWithValues(LanguageFileText("ListDlg", "p5", "Point %1 was not stored."), {pointNumber});
 
     IMarinerStore& store = MarinerStore();
     const bool route = EditingRoute();
@@ -247,6 +307,7 @@ bool TListDlg::StoreEditedPosition() {
         header.id = store.AllocateObjectId(header.type);
         if (header.id == 0) {
             platform::Trace("<TListDlg::StoreEditedPosition> No object id: nothing is stored");
+            Refuse(notStored);
             return false;
         }
         header.startLat = header.endLat = lat;
@@ -261,6 +322,7 @@ bool TListDlg::StoreEditedPosition() {
         if (added != IMarinerStore::AddResult::Added) {
             platform::Trace("<TListDlg::StoreEditedPosition> The store refused the new object " +
                             std::to_string(header.id));
+            Refuse(notStored);
             return false;
         }
         id = header.id;
@@ -287,7 +349,10 @@ bool TListDlg::StoreEditedPosition() {
         std::copy(std::begin(before.values), std::end(before.values), std::begin(point.values));
     }
     const bool written = store.WritePoint(point);
-    if (!written) platform::Trace("<TListDlg::StoreEditedPosition> Point " + std::to_string(row + 1) + " not written");
+    if (!written) {
+        platform::Trace("<TListDlg::StoreEditedPosition> Point " + pointNumber + " not written");
+        Refuse(notStored);
+    }
     if (written && !existed) EditPointCount = std::max(0, newPointCount) + 1;
 
     if (route) {
@@ -302,16 +367,74 @@ bool TListDlg::StoreEditedPosition() {
     return written;
 }
 
+void TListDlg::EndEntry(int row, int column) {
+    if (row < 0 || row >= Grid->rowCount()) return;
+    std::int32_t value = 0;
+    if (column == kLatColumn) {
+        const QString typed = CellItem(Grid, row, kLatColumn)->text();
+        if (ParsePosition(typed, false, value) == CellKind::Bad) {
+            Refuse(BadLatitudeText(typed));
+            MoveTo(row, kLatColumn);
+            return;
+        }
+        // The longitude is still to come: the row is stored once it is typed.
+        if (ParsePosition(CellItem(Grid, row, kLonColumn)->text(), true, value) == CellKind::Zero) {
+            MoveTo(row, kLonColumn);
+            return;
+        }
+        StoreEditedPosition();
+        MoveTo(row, kLonColumn);
+        return;
+    }
+    if (column != kLonColumn) return;
+    if (!edited_) {
+        MoveTo(row + 1, kLatColumn);
+        return;
+    }
+    if (StoreEditedPosition()) {
+        MoveTo(row + 1, kLatColumn);
+    } else {
+        MoveTo(row, ParsePosition(CellItem(Grid, row, kLatColumn)->text(), false, value) == CellKind::Position
+                        ? kLonColumn
+                        : kLatColumn);
+    }
+}
+
+void TListDlg::MoveTo(int row, int column) {
+    if (Grid->rowCount() == 0) return;
+    Grid->setCurrentCell(std::clamp(row, 0, Grid->rowCount() - 1), column);
+    Grid->setFocus(Qt::OtherFocusReason);
+}
+
+void TListDlg::Refuse(const std::string& text) {
+    platform::Trace("<TListDlg> " + text);
+    if (refuse) refuse(text);
+}
+
 void TListDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FillGrid();
     if (refreshTimer_ == 0) refreshTimer_ = startTimer(500);
+    // The officer types into the list as soon as it opens, the control keyboard's keypad
+    // too (positions with their hemisphere letters).
+    activateWindow();
+    Grid->setFocus(Qt::OtherFocusReason);
+    if (keypadBefore_ < 0 && keypadMode && setKeypadMode) {
+        keypadBefore_ = keypadMode();
+        setKeypadMode(3);
+    }
 }
 
 void TListDlg::hideEvent(QHideEvent* event) {
+    // Closed while it had the keys, the list gives them back to the chart window.
+    if (!event->spontaneous() && windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle() &&
+        parentWidget() != nullptr)
+        parentWidget()->window()->activateWindow();
     QDialog::hideEvent(event);
     if (refreshTimer_ != 0) killTimer(refreshTimer_);
     refreshTimer_ = 0;
+    if (keypadBefore_ >= 0 && setKeypadMode) setKeypadMode(keypadBefore_);
+    keypadBefore_ = -1;
 }
 
 void TListDlg::timerEvent(QTimerEvent* event) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QTableWidget;
 class PositionListDelegate;
@@ -28,6 +29,12 @@ public:
     std::function<void(int ticks)> setTransferCountdown;
     // The clock (Unix seconds); unset: the system clock.
     std::function<std::uint32_t()> now;
+    // What the control keyboard's keypad types (0 chart commands .. 3 positions): the list
+    // takes it for its positions while shown and gives the mode it found back.
+    std::function<int()> keypadMode;
+    std::function<void(int mode)> setKeypadMode;
+    // Tells the officer why a typed position is not taken (a warning box).
+    std::function<void(const std::string& text)> refuse;
 
     // A typed cell as a store position (1/600000 degree): "DD° MM.mmm' N" for a
     // latitude, "DDD° MM.mmm' E" for a longitude, blanks and a missing fraction allowed.
@@ -52,6 +59,10 @@ public:
     // arrow after typing stores before the cursor moves).
     void CellKeyTyped(int row, int column);
     bool Typed() const { return typed_; }
+    // The entry of a cell ended (Enter, Right after typing, the hemisphere letter): a
+    // latitude moves on to the row's longitude, a longitude stores the row and moves on to
+    // the next row's latitude. What cannot be taken is said.
+    void EndEntry(int row, int column);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +71,10 @@ protected:
 
 private:
     friend class PositionListDelegate;
+    // Makes a cell the current one: the next key typed opens it.
+    void MoveTo(int row, int column);
+    // Says why the row's position is not taken.
+    void Refuse(const std::string& text);
     PositionListDelegate* delegate_ = nullptr;
     int editedRow_ = -1;
     int editedColumn_ = -1;
@@ -70,4 +85,5 @@ private:
     std::uint32_t filledId_ = 0;
     int filledCount_ = -1;
     int refreshTimer_ = 0;
+    int keypadBefore_ = -1;  // the keypad's mode when the list was shown; -1 none taken
 };

@@ -43,6 +43,8 @@ constexpr int kButtonTop = 152;
 constexpr int kButtonHeight = 28;
 constexpr int kLeft = 8;
 constexpr int kDataWidth = 300;
+// The right edge of the name row's controls (the warning's value the last).
+constexpr int kNameRowRight = kLeft + kDataWidth + 258 + 70;
 
 constexpr std::uint16_t kRouteLongColour = 30;
 constexpr int kSymbolCodeWithTime = 51;
@@ -259,9 +261,14 @@ void TQueryDlg::FormShow() {
         keypadTaken_ = true;
     }
     host_->SetKeypadMode(2);
+    // Opened by the first point of a route being drawn: the chart's clicks are the route's.
+    clearOfRoute_ = PastTrackIndex < 0 && host_->RouteBeingDrawn();
     FormResize();
     // Placed once its keys have decided its height.
-    host_->PlaceAtBottomLeft(this);
+    if (clearOfRoute_)
+        host_->PlaceClearOfRoute(this);
+    else
+        host_->PlaceAtBottomLeft(this);
     host_->ArrangePanels();
 }
 
@@ -280,7 +287,7 @@ void TQueryDlg::FormResize() {
     const bool fits = platform::OnScreenKeyboardFitsScreen(host_->ScreenWidth());
     platform::OnScreenKeyboard* keys = nullptr;
     for (platform::OnScreenKeyboard* k : {iKeyBoard1, iKeyBoard2}) {
-        if (fits && (isVisible() || showing_) && k->property("chosen").toBool())
+        if (fits && !clearOfRoute_ && (isVisible() || showing_) && k->property("chosen").toBool())
             keys = k;
         else
             k->hide();
@@ -288,6 +295,11 @@ void TQueryDlg::FormResize() {
     // The window holds its keys: as wide as their least width beside the memos, as tall as
     // their rows under the name row; without keys it has its own height again.
     QSize need(width(), kWindowHeight);
+    // Clear of a route being drawn it is the name row and the buttons, each whole: the
+    // object's data and text wait for a later look at the route.
+    if (clearOfRoute_) need = QSize(std::max(leftNeed, kNameRowRight + kLeft), kMemoTop + kButtonHeight + kLeft);
+    ObjData->setVisible(!clearOfRoute_);
+    ObjInfo->setVisible(!clearOfRoute_);
     if (keys != nullptr) {
         const QSize least = keys->minimumSizeHint();
         need.setWidth(std::max(width(), leftNeed + 1 + least.width() + 9));
@@ -296,8 +308,10 @@ void TQueryDlg::FormResize() {
     // With its keys the window is never narrower than the memos and the keys side by side:
     // made to give way to the alarm list, it moves above the list rather than being
     // squeezed, which would only make it grow back over the list.
-    setMinimumSize(keys != nullptr ? QSize(leftNeed + 1 + keys->minimumSizeHint().width() + 9, need.height())
-                                   : QSize(0, 0));
+    if (keys != nullptr)
+        setMinimumSize(QSize(leftNeed + 1 + keys->minimumSizeHint().width() + 9, need.height()));
+    else
+        setMinimumSize(clearOfRoute_ ? need : QSize(0, 0));
     if (need != size()) resize(need);
     const int w = width();
     int keysLeft = w;  // the memo and the buttons end before the keys
@@ -328,7 +342,7 @@ void TQueryDlg::FormResize() {
     const int buttonWidth = std::max(40, (keysLeft - 2 * kLeft) / static_cast<int>(buttons.size()));
     int x = kLeft;
     for (QPushButton* b : buttons) {
-        b->setGeometry(x, kButtonTop, buttonWidth - 4, kButtonHeight);
+        b->setGeometry(x, clearOfRoute_ ? kMemoTop : kButtonTop, buttonWidth - 4, kButtonHeight);
         x += buttonWidth;
     }
 }
@@ -342,7 +356,8 @@ void TQueryDlg::FormActivate() {
         FillPastTrackPoint();
     else
         FillStoredObject();
-    QCursor::setPos(OKBtn->mapToGlobal(OKBtn->rect().center()));
+    // While a route is drawn the pointer stays on the chart for its next point.
+    if (!clearOfRoute_) QCursor::setPos(OKBtn->mapToGlobal(OKBtn->rect().center()));
     if (Text->isEnabled()) Text->setFocus();
     modified_ = false;
     textChanged_ = false;

@@ -115,6 +115,9 @@ public:
     void udSpdChangingEx(int position);
 
     bool Modified() const { return modified_; }
+    // Opened while a route is drawn: the window stands at its own size, without its keys,
+    // where the host put it clear of the route, and takes none of the route's clicks.
+    bool StandsClearOfRoute() const { return clearOfRoute_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -163,6 +166,7 @@ private:
     int previousKeypadMode_ = 0;
     bool keypadTaken_ = false;
     bool showing_ = false;  // inside the show event
+    bool clearOfRoute_ = false;
     // The warning of a leg pick, kept here until a critical point stores it.
     int legWarningUnit_ = 0;
     int legWarningValue_ = 0;

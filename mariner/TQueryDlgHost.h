@@ -43,6 +43,10 @@ public:
     virtual void FocusPositionWindow() {}
     // Puts the window at the main window's bottom left.
     virtual void PlaceAtBottomLeft(QWidget*) {}
+    // Puts the window, opened while a route is drawn, over the chart clear of the route's
+    // points and the room around them for its next clicks, of the alarm windows and the
+    // side panel.
+    virtual void PlaceClearOfRoute(QWidget*) {}
     // The main window lays its floating panels out again.
     virtual void ArrangePanels() {}
 

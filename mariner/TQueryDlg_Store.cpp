@@ -49,6 +49,7 @@ void TQueryDlg::FormHide() {
     host_->FocusPositionWindow();
     if (keypadTaken_) host_->SetKeypadMode(previousKeypadMode_);
     keypadTaken_ = false;
+    clearOfRoute_ = false;
     host_->ArrangePanels();
 }
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -348,6 +349,10 @@ void TWpDlg::showEvent(QShowEvent* event) {
 }
 
 void TWpDlg::hideEvent(QHideEvent* event) {
+    // Closed while it had the keys, the table gives them back to the chart window.
+    if (!event->spontaneous() && windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle() &&
+        parentWidget() != nullptr)
+        parentWidget()->window()->activateWindow();
     FormHide();
     QDialog::hideEvent(event);
 }
@@ -391,6 +396,7 @@ void TWpDlg::FormShow() {
         row = std::min(ActiveWaypoint + 4, count);
     SelectCell(std::max(row, 1), SelectedColumn);
     Shown = true;
+    TakeKeypadFor(SelectedColumn);
     FormResize();
     Host().LayOutPanels();
 }
@@ -403,6 +409,7 @@ void TWpDlg::FormHide() {
     btnXClick();
     Host().LayOutPanels();
     Host().SetChartPickMode(0);
+    Host().SetKeypadMode(0);
 }
 
 void TWpDlg::LoadDefaultEditors() {
@@ -520,7 +527,19 @@ void TWpDlg::SelectCell(int row, int column) {
         Grid->setCurrentCell(row - 1, column);
         SetFilling(was);
     }
+    if (Shown) TakeKeypadFor(column);
     Grid->viewport()->update();
+}
+
+void TWpDlg::TakeKeypadFor(int column) {
+    // Positions take their hemisphere letters from a key pressed twice, the text takes
+    // letters by multi-tap, the other columns digits.
+    int mode = 1;
+    if (column == kColLatitude || column == kColLongitude)
+        mode = 3;
+    else if (column == kColText)
+        mode = 2;
+    Host().SetKeypadMode(mode);
 }
 
 // --- default and zone editors ----------------------------------------------------------

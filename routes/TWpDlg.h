@@ -152,6 +152,8 @@ private:
     void ToggleLegType(int w);
     void CentreOnWaypoint(int w);
     void SelectCell(int row, int column);
+    // The keypad types what the selected column takes.
+    void TakeKeypadFor(int column);
     void PaintRow(int row);
     void PlaceKeys();
     void KeysBesideRows();

@@ -37,6 +37,9 @@ public:
     virtual void CentreChartOn(const geodesy::UnitPoint&) {}
     // The mouse is over the table (the chart's route highlight follows the table).
     virtual void PointerOverTable() {}
+    // What the control keyboard's keypad types: 0 chart commands, 1 digits, 2 letters and
+    // digits, 3 positions with their hemisphere letters.
+    virtual void SetKeypadMode(int) {}
 
     // The 1 s tick recalculates the shown table after `seconds`.
     virtual void SetTableRefreshDelay(int /*seconds*/) {}

@@ -283,6 +283,7 @@ void TWpDlg::GridSelectCell(int row, int column) {
     }
     SelectedRow = row;
     SelectedColumn = column;
+    if (Shown) TakeKeypadFor(column);
     Grid->viewport()->update();
 }
 

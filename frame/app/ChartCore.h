@@ -55,6 +55,9 @@ struct ChartViewStart {
     bool scaleBoundRegions = true;
     bool northArrow = true;
     int displayCategory = 2;
+    // The presentation resolution the chart's symbols and texts are first drawn at: the
+    // one the x1.0 symbol size gives, until the Chart page's symbol size is applied.
+    std::int32_t presentationResolution = 4900;
 };
 
 class ChartCore {

@@ -145,6 +145,7 @@ HRESULT ChartCoreAdapter::AddView(ChartViewId id, const ChartViewStart& start) {
     values.scaleBoundRegions = start.scaleBoundRegions ? 1 : 0;
     values.northArrow = start.northArrow ? 1 : 0;
     values.displayCategory = start.displayCategory;
+    values.presentationResolution = start.presentationResolution;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         values.screenPixelsX = screen->size().width();
         values.screenPixelsY = screen->size().height();

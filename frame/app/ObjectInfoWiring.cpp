@@ -7,8 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "chartdata/windows/ChartWindowHost.h"
@@ -23,6 +25,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/TForm1.h"
+#include "frame/app/WindowsInSight.h"
 #include "frame/core/DisplayStateRecord.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/LanguageTexts.h"
@@ -71,10 +74,58 @@ public:
     }
     void FocusPositionWindow() override {
         if (Shown(PositionDlg)) PositionDlg->activateWindow();
+        // The position list being typed into takes the keys back.
+        if (Shown(ListDlg)) {
+            ListDlg->activateWindow();
+            ListDlg->Grid->setFocus(Qt::OtherFocusReason);
+        }
     }
     void PlaceAtBottomLeft(QWidget* w) override {
         if (Form1 == nullptr || w == nullptr) return;
         w->move(Form1->mapToGlobal(QPoint(0, std::max(0, Form1->height() - w->height()))));
+    }
+    void PlaceClearOfRoute(QWidget* w) override {
+        if (Form1 == nullptr || w == nullptr || !Shown(Form1->MapBox)) return;
+        const auto global = [](const QWidget* x) { return QRect(x->mapToGlobal(QPoint(0, 0)), x->size()); };
+        const QRect chart = global(Form1->MapBox);
+        std::vector<QRect> kept;
+        for (QWidget* alarm : {static_cast<QWidget*>(AlarmList), static_cast<QWidget*>(AlarmDlg)})
+            if (Shown(alarm)) kept.push_back(alarm->frameGeometry());
+        for (const QWidget* x : {Form1->MainPanel, static_cast<QWidget*>(Form1->Notice), Form1->WpPanel,
+                                 Form1->RouteBar, Form1->SymbBar, Form1->LineBar})
+            if (Shown(x)) kept.push_back(global(x));
+        std::vector<QRect> others;
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other == w || other == Form1 || !Shown(other) || other->windowType() == Qt::Popup ||
+                other->windowType() == Qt::ToolTip)
+                continue;
+            others.push_back(other->frameGeometry());
+        }
+        // The route's points so far and the point just clicked, with room around them for
+        // the next ones: a quarter of the chart's shorter side, less where the chart is too
+        // small for the window beside that.
+        std::vector<QPoint> points;
+        if (CurrentRoute != nullptr)
+            for (int i = 0; i < std::clamp<int>(CurrentRoute->count, 0, MaxWaypoints); ++i)
+                points.push_back(
+                    Form1->MapBox->mapToGlobal(QPoint(CurrentRoute->wp[i].screenX, CurrentRoute->wp[i].screenY)));
+        const QPoint clicked = Form1->MapBox->mapToGlobal(QPoint(CursorPixel.x, CursorPixel.y));
+        points.push_back(clicked);
+        // The corner of the chart farthest from the point clicked is looked at first.
+        const QSize size = w->frameGeometry().size();
+        const QPoint wanted(clicked.x() < chart.center().x() ? chart.right() - size.width() + 1 : chart.left(),
+                            clicked.y() < chart.center().y() ? chart.bottom() - size.height() + 1 : chart.top());
+        for (int reach = std::min(chart.width(), chart.height()) / 4;; reach /= 2) {
+            std::vector<QRect> keep = kept;
+            for (const QPoint& p : points)
+                keep.push_back(QRect(p - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)));
+            if (const std::optional<QPoint> place = FreePlace(size, chart, keep, others, wanted)) {
+                w->move(*place);
+                return;
+            }
+            if (reach == 0) break;
+        }
+        PlaceAtBottomLeft(w);
     }
     void ArrangePanels() override {
         if (Form1 != nullptr) Form1->ArrangeFloatingPanels();

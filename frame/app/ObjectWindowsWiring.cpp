@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QToolButton>
 
+#include <string>
+
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/AppGlobals.h"
@@ -16,6 +18,8 @@
 #include "frame/app/VoyageRecords.h"
 #include "mariner/DepthSoundingTiles.h"
 #include "mariner/MarinerStoreAccess.h"
+#include "platform/libs/MessageBox.h"
+#include "platform/libs/TypedNumber.h"
 
 void ConnectObjectWindows(QWidget* mainWindow) {
     if (DbObj != nullptr) {
@@ -36,6 +40,13 @@ void ConnectObjectWindows(QWidget* mainWindow) {
         };
         ListDlg->routeReplication = [] { return ReplicationActive; };
         ListDlg->setTransferCountdown = [](int ticks) { TransferCountdown = ticks; };
+        ListDlg->keypadMode = [] { return Form1 != nullptr ? Form1->Keypad.KeypadMode : 0; };
+        ListDlg->setKeypadMode = [](int mode) {
+            if (Form1 != nullptr) Form1->Keypad.KeypadMode = mode;
+        };
+        ListDlg->refuse = [](const std::string& text) {
+            ShowMessageBox(text, NumberRefusalWordsInUse().caption, BoxIcon::Warning);
+        };
     }
     if (DptEdit != nullptr) {
         DptEdit->toScreen = [mainWindow](const IntPoint& pixel) {

@@ -78,6 +78,9 @@ public:
         if (Form1 != nullptr) Form1->RtOkExecute(nullptr);
     }
     void SetChartPickMode(int mode) override { RouteTablePickMode = mode; }
+    void SetKeypadMode(int mode) override {
+        if (Form1 != nullptr) Form1->Keypad.KeypadMode = mode;
+    }
     geodesy::UnitPoint ChartCursor() const override {
         return Form1 != nullptr ? Form1->Frame().items.cursorPos : geodesy::UnitPoint{};
     }

@@ -601,8 +601,11 @@ void TForm1::ArrangeFloatingPanels() {
     } else {
         l2 = l1;
     }
-    for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg, WpDlg, NavtexDlg, WeatherDlg2, TideWin,
-                                                      pnRadar, pnEBL1, pnEBL2}) {
+    // The object information window opened while a route is drawn stands where it was put,
+    // clear of the route.
+    QWidget* const queryAtBottom = QueryDlg != nullptr && !QueryDlg->StandsClearOfRoute() ? QueryDlg : nullptr;
+    for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, queryAtBottom, WpDlg, NavtexDlg, WeatherDlg2,
+                                                      TideWin, pnRadar, pnEBL1, pnEBL2}) {
         setLeft(x, l2);
     }
 
@@ -622,7 +625,7 @@ void TForm1::ArrangeFloatingPanels() {
         const int frame = x->frameGeometry().width() - x->width();
         x->resize(std::max(1, r + offset - left - frame), x->height());
     };
-    for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, QueryDlg, WpDlg, NavtexDlg}) {
+    for (QWidget* x : std::initializer_list<QWidget*>{KV93Inspector, queryAtBottom, WpDlg, NavtexDlg}) {
         if (x != nullptr) reachRight(x);
     }
     // The weather panel is as wide as the chart only in its Timeline layout.
@@ -632,7 +635,7 @@ void TForm1::ArrangeFloatingPanels() {
     }
 
     int b = h;
-    for (QWidget* x : std::initializer_list<QWidget*>{QueryDlg, KV93Inspector, WpDlg, NavtexDlg, WeatherDlg2}) {
+    for (QWidget* x : std::initializer_list<QWidget*>{queryAtBottom, KV93Inspector, WpDlg, NavtexDlg, WeatherDlg2}) {
         // The compact weather panel leaves the bottom stacks where they are.
         if (x == WeatherDlg2 && shown(x) && !WeatherDlg2->AnyPageButtonDown()) continue;
         if (shown(x)) {

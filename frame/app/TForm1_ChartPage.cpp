@@ -169,10 +169,12 @@ void TForm1::ApplyChartPageViewValues() {
     }
     udXfact->SetPosition(s.SymbolSizeFactor);
     DisplaySettingsDelay = kDisplaySettingsDelaySeconds;
-    S52SizeFactor = kNeutralSymbolSize;
+    const std::uint8_t bits = s.PresentationBits;
+    // The stored factor is the one of the stored presentation (each presentation change
+    // stores the factor it shows): S-52 keeps it after a restart too.
+    S52SizeFactor = (bits & kInt1Bit) != 0 ? kNeutralSymbolSize : s.SymbolSizeFactor;
     Int1SizeFactor = s.SymbolSizeFactor;
     edXfact->setText(SymbolSizeText(s.SymbolSizeFactor));
-    const std::uint8_t bits = s.PresentationBits;
     // The stored presentation first: a user set loaded under paper-chart symbols keeps
     // its item 18, and the next click would otherwise write it back unticked.
     s.Int1Symbols = (bits & kInt1Bit) != 0 ? 1 : 0;
@@ -324,7 +326,11 @@ void TForm1::SetPresentation(bool int1, QObject* sender) {
     if (sender != nullptr) {
         s.PresentationBits =
             static_cast<std::uint8_t>(int1 ? (s.PresentationBits | kInt1Bit) : (s.PresentationBits & ~kInt1Bit));
+        // The record keeps the factor the presentation now shows, for the next start.
+        s.SymbolSizeFactor = static_cast<std::uint8_t>(factor);
     }
+    // The new presentation's own symbol size is applied with the display settings.
+    if (factor != s.AppliedSymbolSize) DisplaySettingsDelay = kDisplaySettingsDelaySeconds;
     btnInt1->setChecked(int1);
     btnS52->setChecked(!int1);
     if (ChartLayerTicks(cklChart)[chartlayer::kHarbourFacilities]) DisplaySettingsChanged = true;

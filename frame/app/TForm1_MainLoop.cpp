@@ -94,6 +94,13 @@ platform::SoundOutputFactory TForm1::AlarmSoundFactory;
 
 namespace {
 
+// The overlay's text and mark size from the overlay size factor of the settings; a
+// factor that is no size (zero, negative, not a number) draws at the normal size.
+float OverlayTextScale(float overlaySizeFactor) {
+    if (!std::isfinite(overlaySizeFactor) || overlaySizeFactor <= 0.0f) return 1.0f;
+    return std::clamp(overlaySizeFactor, 0.5f, 3.0f);
+}
+
 // The level buttons, legend and notice of the picture taken over in the last display
 // tick: brought up to date one tick later, so that their chart queries do not lengthen
 // the tick that shows the new picture.
@@ -691,6 +698,11 @@ void TForm1::iTimers1Timer1() {
     // The gap since the last tick: work between ticks stops the display as much as a slow tick.
     platform::GuiWatchdog::Instance().Tick();
     const auto started = std::chrono::steady_clock::now();
+    // The overlay's labels and marks follow the symbol size the supervision applied.
+    if (const float textScale = OverlayTextScale(SettingsRecord.OverlaySizeFactor); textScale != TextScaleFactor) {
+        TextScaleFactor = textScale;
+        OverlayRedrawPending = true;
+    }
 
     // The views' reports, taken over from their atomics once per tick.
     const bool radarPicture = MainPictureReported.exchange(false);

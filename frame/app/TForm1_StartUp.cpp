@@ -54,6 +54,7 @@
 #include "frame/core/ShipDraught.h"
 #include "frame/core/WordedList.h"
 #include "languages/LanguageMessages.h"
+#include "platform/chartengine/EngineObjects.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/serial/SerialPortMap.h"
 #include "platform/win/AtomicFile.h"
@@ -322,6 +323,10 @@ void TForm1::StartUp() {
     platform::Trace("<TForm1::StartUp> Starting");
     const fs::path folder = platform::ProgramFolder();
     platform::SeedProgramFolder();
+    // The chart engine's presentations (S-52 and the paper chart) are registered as its
+    // installation registers them, so that the Chart page can switch between them.
+    if (!chartengine::Presentation::RegisterPresentations())
+        platform::Trace("<TForm1::StartUp> The chart presentations could not be registered");
     // An updated program brings its language texts into a folder an older one made.
     platform::RefreshLanguageFiles();
     if (FatalErrorShown) return;

@@ -1,6 +1,7 @@
 #include "frame/app/TargetFrameItem.h"
 
 #include <cstring>
+#include <optional>
 
 #include "alarms/AlarmManager.h"
 #include "chartdisplay/OverlayPainter.h"
@@ -18,6 +19,18 @@ std::string AlarmName(const Arpa_typ& t) {
     if (blank && t.kind >= targetkind::kAisVessel && t.kind <= targetkind::kAisStation && t.key > 0)
         return "MMSI " + std::to_string(t.key);
     return name;
+}
+
+// What tells a target apart from every other whatever slot it holds: an AIS target by its
+// MMSI (its key, whichever AIS kind reports it), any other by its kind and number.
+ObjectKey TargetIdentity(const Arpa_typ& t) {
+    ObjectKey id{};
+    id[0] = 'T';
+    const bool ais = t.kind >= targetkind::kAisVessel && t.kind <= targetkind::kAisStation;
+    id[1] = ais ? 'A' : static_cast<std::uint8_t>('0' + t.kind);
+    const auto key = static_cast<std::uint32_t>(t.key);
+    for (int n = 0; n < 4; ++n) id[static_cast<std::size_t>(2 + n)] = static_cast<std::uint8_t>(key >> (8 * n));
+    return id;
 }
 
 constexpr int kTargetSlots = 2000;
@@ -57,6 +70,15 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
     const TargetDrawContext& ctx = in.draw;
     for (int slot = 0; slot < kTargetSlots; ++slot) {
         Arpa_typ& t = table[slot];
+        // A slot that changed hands: the conditions of the target that held it stay with
+        // that target, not with the slot.
+        const std::optional<ObjectKey> holder =
+            t.key == -1 ? std::nullopt : std::optional<ObjectKey>(TargetIdentity(t));
+        std::optional<ObjectKey>& lastHolder = slotHolders_[static_cast<std::size_t>(slot)];
+        if (holder != lastHolder && alarms != nullptr && !alarms->IsSuspended()) {
+            alarms->TargetSlotTaken(kTargetAlarmKeyBase + slot, holder ? &*holder : nullptr);
+            lastHolder = holder;
+        }
         if (t.key == -1) continue;
         if (t.kind > targetkind::kRadar) {
             // Radar targets bring their CPA with the tracking sentence.
@@ -79,7 +101,8 @@ void TargetFrameItem::Run(OverlayPainter& op, TargetItemInputs& in, Arpa_typ* ta
             if (t.state < kStateAlarm) t.state = in.cpaAlarm ? kStateAlarm : kStateNoAlarm;
             if (t.state == kStatePassing) t.state = kStateNoAlarm;
             cpaAlarmText_ = DangerText(slot, t);
-            if (alarms != nullptr && in.cpaAlarm) alarms->RaiseAlarm(alarmKey, alarmcode::kTargetCpa, cpaAlarmText_);
+            if (alarms != nullptr && in.cpaAlarm)
+                alarms->RaiseTargetAlarm(alarmKey, alarmcode::kTargetCpa, cpaAlarmText_, *holder);
             t.cpaHold = kCpaHoldFrames;
             DrawTarget(op, ctx, table, slot, true);
             continue;

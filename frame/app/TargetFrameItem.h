@@ -1,12 +1,15 @@
 #pragma once
 // The targets item of the main chart frame: every display frame it evaluates the CPA
 // danger of each target of the table, keeps the target's CPA state and hold, raises and
-// clears the target's CPA alarms (key 3000 + slot) and draws the target. It runs on every
+// clears the target's CPA alarms (key 3000 + the slot the target holds; one entry per
+// target, told apart by its identity) and draws the target. It runs on every
 // frame, also when no target layer is shown, so that the alarms follow the danger.
 // GUI thread only (the alarm manager and the target table live there).
 #include <array>
+#include <optional>
 #include <string>
 
+#include "alarms/TAlarm.h"
 #include "chartdisplay/TargetDrawing.h"
 
 class AlarmManager;
@@ -64,4 +67,6 @@ private:
     std::array<CpaMemo, 2000> cpaMemo_{};
     std::array<VectorEndMemo, 2000> vectorEnds_{};
     std::array<DangerTextMemo, 2000> dangerTexts_{};
+    // The target each slot was held by in the last frame (none: free).
+    std::array<std::optional<ObjectKey>, 2000> slotHolders_{};
 };

@@ -84,6 +84,65 @@ ColourTable Build(int index) {
     return t;
 }
 
+// The paper chart by day: the colours of a printed chart. Tokens not set here keep
+// their day bright colours.
+ColourTable PaperChartDay() {
+    ColourTable t = Build(DayBright);
+    auto set = [&t](ColourToken token, Rgb c) { t[token] = ToQRgb(c); };
+    set(NODTA, {222, 222, 214});
+    set(CHBLK, {16, 16, 16});
+    set(CHGRD, {92, 92, 92});
+    set(CHGRF, {156, 156, 150});
+    set(CHRED, {218, 24, 36});
+    set(CHGRN, {0, 146, 64});
+    set(CHYLW, {250, 206, 0});
+    set(CHMGD, {196, 0, 132});
+    set(CHMGF, {232, 168, 212});
+    set(LANDA, {246, 218, 150});
+    set(LAND2, {226, 188, 116});
+    set(LANDF, {120, 88, 38});
+    set(CSTLN, {16, 16, 16});
+    set(SNDG1, {40, 40, 40});
+    set(SNDG2, {8, 8, 8});
+    set(DEPSC, {16, 16, 16});
+    set(DEPCN, {70, 110, 160});
+    set(DEPDW, {252, 252, 248});
+    set(DEPMD, {252, 252, 248});
+    set(DEPMS, {198, 228, 250});
+    set(DEPVS, {152, 204, 240});
+    set(DEPIT, {186, 212, 156});
+    return t;
+}
+
+// The paper chart in a palette: the day colours dimmed as the other palettes dim theirs,
+// with the ink lightened and the water and land shades of its own.
+ColourTable BuildPaperChart(int index) {
+    const ColourTable day = PaperChartDay();
+    if (index != Dusk && index != Night) {
+        ColourTable t = day;
+        const ColourTable& own = PaletteColours(index);
+        // The chart's background and the user-interface tokens follow the palette.
+        for (ColourToken token : {UIBCK, UIAFD, UINFD}) t[token] = own[token];
+        if (index == DayBlackback) t[NODTA] = own[NODTA];
+        return t;
+    }
+    const bool dusk = index == Dusk;
+    const double k = dusk ? 0.55 : 0.26;
+    ColourTable t = PaletteColours(index);
+    for (ColourToken token : {CHRED, CHGRN, CHYLW, CHMGD, CHMGF, CHGRD, CHGRF, LANDF, DEPCN})
+        t[token] = ToQRgb(Scale({qRed(day[token]), qGreen(day[token]), qBlue(day[token])}, k));
+    auto set = [&t](ColourToken token, Rgb c) { t[token] = ToQRgb(c); };
+    set(DEPDW, dusk ? Rgb{32, 36, 42} : Rgb{10, 12, 16});
+    set(DEPMD, dusk ? Rgb{32, 36, 42} : Rgb{10, 12, 16});
+    set(DEPMS, dusk ? Rgb{50, 74, 98} : Rgb{16, 28, 42});
+    set(DEPVS, dusk ? Rgb{66, 100, 136} : Rgb{24, 40, 62});
+    set(DEPIT, dusk ? Rgb{72, 94, 58} : Rgb{26, 38, 20});
+    set(LANDA, dusk ? Rgb{124, 104, 60} : Rgb{56, 46, 20});
+    set(LAND2, dusk ? Rgb{108, 88, 50} : Rgb{48, 38, 16});
+    set(NODTA, dusk ? Rgb{70, 70, 66} : Rgb{34, 34, 32});
+    return t;
+}
+
 }  // namespace
 
 std::string_view PaletteName(int paletteIndex) {
@@ -110,6 +169,16 @@ const ColourTable& PaletteColours(int paletteIndex) {
     static const std::array<ColourTable, kPaletteCount> kTables = [] {
         std::array<ColourTable, kPaletteCount> all{};
         for (int i = 0; i < kPaletteCount; ++i) all[i] = Build(i);
+        return all;
+    }();
+    if (paletteIndex < 0 || paletteIndex >= kPaletteCount) paletteIndex = DayBright;
+    return kTables[paletteIndex];
+}
+
+const ColourTable& PaperChartColours(int paletteIndex) {
+    static const std::array<ColourTable, kPaletteCount> kTables = [] {
+        std::array<ColourTable, kPaletteCount> all{};
+        for (int i = 0; i < kPaletteCount; ++i) all[i] = BuildPaperChart(i);
         return all;
     }();
     if (paletteIndex < 0 || paletteIndex >= kPaletteCount) paletteIndex = DayBright;

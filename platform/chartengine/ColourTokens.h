@@ -99,6 +99,10 @@ using ColourTable = std::array<QRgb, kColourTokenCount>;
 
 // The built-in colours of a palette; an index outside 0..4 gives day bright.
 const ColourTable& PaletteColours(int paletteIndex);
+// The built-in colours of the paper-chart presentation in a palette: buff land, white
+// deep water, blue shallows, green drying areas and black ink, dimmed for dusk and
+// night; an index outside 0..4 gives day bright.
+const ColourTable& PaperChartColours(int paletteIndex);
 
 inline QColor TokenColour(const ColourTable& table, ColourToken token) { return QColor::fromRgb(table[token]); }
 

@@ -3,6 +3,8 @@
 #include <random>
 
 #include "platform/chartengine/TypedValue.h"
+#include "platform/win/Registry.h"
+#include "platform/win/TextCodec.h"
 #include "platform/win/Trace.h"
 
 #include <algorithm>
@@ -588,13 +590,42 @@ bool DrawObject::HasSink() const {
 
 bool Presentation::IsKnownPresentation(std::string_view name) { return name == "S52" || name == "Kovire"; }
 
+bool Presentation::RegisterPresentations() {
+    platform::Registry registry;
+    const auto root = platform::RegistryRoot::LocalMachine;
+    const std::string key = "SOFTWARE\\Kovire\\Topics\\" + GuidToString(S52TopicGuid()) + "\\Pres";
+    const std::vector<std::string> registered = registry.SubKeys(root, key);
+    bool ok = true;
+    for (const char* name : {"S52", "Kovire"}) {
+        const bool known = std::any_of(registered.begin(), registered.end(),
+                                       [name](const std::string& r) { return platform::EqualsNoCase(r, name); });
+        if (!known) ok = registry.WriteString(root, key + "\\" + name, "Name", name) && ok;
+    }
+    return ok;
+}
+
+PresentationStyle Symbolization::Style() const {
+    return name_ == "Kovire" ? PresentationStyle::PaperChart : PresentationStyle::S52;
+}
+
+double Symbolization::SymbolScale() const {
+    if (resX_ == 0) return 1.0;
+    return std::clamp(static_cast<double>(resX_) / kReferenceResolution, 0.5, 3.0);
+}
+
 HRESULT Presentation::CreateSymbolization(const Guid& topic, const std::string& presentationName,
                                           std::uint32_t resolutionX, std::uint32_t resolutionY,
                                           SymbolizationPtr* out) const {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!IsKnownPresentation(presentationName)) return E_INVALIDARG;
-    *out = std::make_shared<Symbolization>(presentationName, topic, resolutionX, resolutionY);
+    auto symbolization = std::make_shared<Symbolization>(presentationName, topic, resolutionX, resolutionY);
+    if (symbolization->Style() == PresentationStyle::PaperChart)
+        for (int palette = 0; palette < kPaletteCount; ++palette) {
+            const ColourTable& colours = PaperChartColours(palette);
+            symbolization->SetColours(palette, std::vector<QRgb>(colours.begin(), colours.end()));
+        }
+    *out = std::move(symbolization);
     return S_OK;
 }
 

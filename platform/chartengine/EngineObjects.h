@@ -268,6 +268,12 @@ public:
     std::string TopicGuidText() const { return GuidToString(topic_); }
     std::uint32_t ResolutionX() const { return resX_; }
     std::uint32_t ResolutionY() const { return resY_; }
+    // The look the presentation draws in: "Kovire" is the paper chart's.
+    PresentationStyle Style() const;
+    // The size of the symbols and texts the presentation resolution asks for: 1 at the
+    // reference resolution (kReferenceResolution), in proportion to it, within 0.5..3.
+    double SymbolScale() const;
+    static constexpr std::uint32_t kReferenceResolution = 4900;
 
 private:
     std::string name_;
@@ -317,8 +323,13 @@ using DrawObjectPtr = std::shared_ptr<DrawObject>;
 // The presentation object: makes symbolizations and draw objects.
 class Presentation : public EngineObject {
 public:
-    // The presentations the engine can draw ("S52" and "Kovire").
+    // The presentations the engine can draw ("S52" and "Kovire", the paper chart).
     static bool IsKnownPresentation(std::string_view name);
+    // Registers the engine's presentations for the S-52 presentation topic in the
+    // program folder's registry (HKLM SOFTWARE\Kovire\Topics\{topic}\Pres\<name>,
+    // value "Name"), as installing the engine does; registrations already there are
+    // kept. False when the registry cannot be written.
+    static bool RegisterPresentations();
     // S_OK with a new symbolization; E_INVALIDARG for a presentation the engine does
     // not have or an empty name.
     HRESULT CreateSymbolization(const Guid& topic, const std::string& presentationName, std::uint32_t resolutionX,

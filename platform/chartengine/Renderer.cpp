@@ -211,6 +211,7 @@ public:
         symbols_.colours = &r_.colours;
         symbols_.scale = request.properties.symbolScale;
         symbols_.simplified = request.properties.simplifiedSymbols;
+        symbols_.paperChart = request.style == PresentationStyle::PaperChart;
         symbols_.rotation = view_.Viewport().Rotation();
         dateSpan_ = request.properties.DateSpan();
         scale_ = view_.Projection().Parameters().scale;

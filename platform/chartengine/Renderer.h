@@ -6,6 +6,7 @@
 // QImage is painted in horizontal bands on the process's thread pool (the calling
 // thread takes bands too); the picture is the same as drawn on one thread.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -19,10 +20,16 @@
 
 namespace chartengine {
 
+// The look a pass draws in: the S-52 presentation, or the paper chart's (its own colour
+// tables come with the request's colours; its buoys lean on their waterline and its
+// lights carry magenta flares).
+enum class PresentationStyle : std::uint8_t { S52, PaperChart };
+
 struct RenderRequest {
     ViewTransform view;         // projection, rotation and picture size
     DrawProperties properties;  // contours, safety depth, category, symbols
     ColourTable colours = PaletteColours(DayBright);
+    PresentationStyle style = PresentationStyle::S52;
     bool fillNoData = true;        // fill the picture with NODTA before drawing
     QRect drawRect;                // window pixels to draw; empty = the whole picture
     EngineScene* scene = nullptr;  // receives what was drawn; may be none

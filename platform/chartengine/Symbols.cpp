@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QTransform>
 
 #include "platform/chartengine/Presentation.h"
 
@@ -18,6 +19,8 @@ namespace chartengine {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// How far a paper-chart buoy leans: its top moves right by this share of its height.
+constexpr double kPaperBuoyLean = 0.45;
 
 QColor Col(const SymbolContext& c, ColourToken t) { return QColor::fromRgb((*c.colours)[t]); }
 
@@ -167,13 +170,25 @@ void DrawBuoy(const SymbolContext& c, QPointF at, const MarkLook& look) {
     int shape = look.shape;
     if (shape == 0 && !look.cardinal)
         shape = (look.category == 1 || look.category == 3) ? 2 : (look.category == 2 || look.category == 4) ? 1 : 4;
-    const QPainterPath body = BuoyShape(at, shape, u);
+    QPainterPath body = BuoyShape(at, shape, u);
+    if (c.paperChart) {
+        // The paper chart's buoy leans to the right on a short waterline through its foot.
+        const QTransform lean =
+            QTransform::fromTranslate(at.x(), at.y()).shear(-kPaperBuoyLean, 0.0).translate(-at.x(), -at.y());
+        body = lean.map(body);
+        p.setPen(InkPen(c));
+        p.drawLine(at + QPointF(-6 * u, 0), at + QPointF(9 * u, 0));
+    }
     FillMark(c, body, look);
     // The position circle at the foot of the buoy.
     p.setPen(InkPen(c));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(at, 2 * u, 2 * u);
-    if (look.cardinal) DrawCardinalTopmark(c, QPointF(at.x(), body.boundingRect().top()), look.category);
+    if (look.cardinal) {
+        const double top = body.boundingRect().top();
+        const double x = c.paperChart ? at.x() + kPaperBuoyLean * (at.y() - top) : at.x();
+        DrawCardinalTopmark(c, QPointF(x, top), look.category);
+    }
 }
 
 void DrawBeacon(const SymbolContext& c, QPointF at, const MarkLook& look) {
@@ -225,7 +240,8 @@ void DrawLightFlare(const SymbolContext& c, QPointF at, ColourToken colour) {
     flare.quadTo(at + d * 10 * u + n * 5 * u, at + d * 18 * u);
     flare.quadTo(at + d * 10 * u - n * 5 * u, at + d * 2 * u);
     c.painter->setPen(InkPen(c, 0.8));
-    c.painter->setBrush(Col(c, colour));
+    // The paper chart marks every light with a magenta flare, whatever its colour.
+    c.painter->setBrush(Col(c, c.paperChart ? CHMGD : colour));
     c.painter->drawPath(flare);
     c.painter->setBrush(Qt::NoBrush);
 }
@@ -396,12 +412,12 @@ struct Sprite {
     QPoint offset;  // of the image's top-left from the symbol's point
 };
 
-// What a symbol's picture depends on besides its own key: the colours, size, set
-// and view rotation.
+// What a symbol's picture depends on besides its own key: the colours, size, set,
+// view rotation and look.
 std::string ContextKey(const SymbolContext& c) {
-    std::string k(sizeof(ColourTable) + 3 * sizeof(double), '\0');
+    std::string k(sizeof(ColourTable) + 4 * sizeof(double), '\0');
     std::memcpy(k.data(), c.colours->data(), sizeof(ColourTable));
-    const double v[3] = {c.scale, c.simplified ? 1.0 : 0.0, c.rotation};
+    const double v[4] = {c.scale, c.simplified ? 1.0 : 0.0, c.rotation, c.paperChart ? 1.0 : 0.0};
     std::memcpy(k.data() + sizeof(ColourTable), v, sizeof(v));
     return k;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The point symbols and line styles of the presentation, drawn with QPainter in
-// window pixels. Two symbol sets: "Fullsym" (paper-chart shapes) and "Simpsym"
-// (simplified shapes). Symbols stay upright whatever the view rotation; light
-// sectors and flares follow the chart. Our own designs.
+// window pixels. Two symbol sets: "Fullsym" (full shapes) and "Simpsym" (simplified
+// shapes), and the paper chart's look (buoys leaning on their waterline, magenta light
+// flares). Symbols stay upright whatever the view rotation; light sectors and flares
+// follow the chart. Our own designs.
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ struct SymbolContext {
     const ColourTable* colours = nullptr;
     double scale = 1.0;       // symbol size factor
     bool simplified = false;  // "Simpsym"
+    bool paperChart = false;  // the paper chart's shapes and flares
     double rotation = 0.0;    // view rotation (degrees), for chart-fixed symbols
 };
 

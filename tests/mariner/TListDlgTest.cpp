@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MarinerStoreTestSupport.h"
 #include "chartdisplay/ChartToolState.h"
@@ -75,6 +76,7 @@ protected:
         SettingsRecord.LineColour = 3;
         // A new line is being drawn.
         LineEditState = kLineDrawing;
+        window.refuse = [this](const std::string& text) { said.push_back(text); };
     }
     void TearDown() override {
         window.hide();
@@ -106,6 +108,7 @@ protected:
     TListDlg window;
     ForwardingStore* chartStore = nullptr;
     std::vector<std::uint32_t> informed;
+    std::vector<std::string> said;  // the refusals
 };
 
 TEST(TListDlgParse, TypedCellsAsStoreValues) {
@@ -174,13 +177,30 @@ TEST_F(TListDlgTest, TheFirstTypedPointCreatesTheLineAndKeepsItsHemispheres) {
     EXPECT_EQ(chartStore->adds, 1) << "one object";
 }
 
+// A position of zeros is ignored without a word; a latitude of zeros beside a longitude is
+// said to be missing. Nothing is stored.
 TEST_F(TListDlgTest, ZerosAreIgnored) {
-    window.show();
-    Type(0, 1, QStringLiteral("0000000N"));
-    Type(0, 2, QStringLiteral("01030000E"));
-    EXPECT_EQ(chartStore->adds, 0);
-    EXPECT_EQ(EditedLineId, 0u);
-    EXPECT_EQ(EditPointCount, 0);
+    const struct {
+        const char* lon;
+        const char* said;  // nullptr: nothing
+    } cases[] = {{"00000000E", nullptr}, {"01030000E", "Point 1 has no latitude"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lon);
+        said.clear();
+        window.show();
+        Type(0, 1, QStringLiteral("0000000N"));
+        Type(0, 2, QString::fromLatin1(c.lon));
+        EXPECT_EQ(chartStore->adds, 0);
+        EXPECT_EQ(EditedLineId, 0u);
+        EXPECT_EQ(EditPointCount, 0);
+        if (c.said == nullptr) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+        }
+        window.hide();
+    }
 }
 
 TEST_F(TListDlgTest, DownAfterTypingStoresTheCellFirst) {
@@ -229,6 +249,8 @@ TEST_F(TListDlgTest, ANewObjectWhoseStartStaysTakenIsGivenUp) {
     EXPECT_EQ(chartStore->adds, 1001) << "the nudging ends";
     EXPECT_EQ(EditedLineId, 0u);
     EXPECT_TRUE(informed.empty());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Point 1 was not stored.");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // chart engine draws, so that colour tables, colour files, monitor descriptions and
 // palette files all agree with the engine's own palettes:
 //   S52-{DAY,DUSK,NIGHT}.COL   CIE x, y, L of the 64 tokens (presentation library colours)
-//   S52-*.PAL, INT1-*.PAL      the same with the RGB drive levels (ready colour tables)
+//   S52-*.PAL                  the same with the RGB drive levels (ready colour tables)
+//   INT1-*.PAL                 the paper chart's colours as ready colour tables
 //   {DAY,DUSK,NIGHT}.MON       an sRGB monitor whose calibration of the .COL colours gives
 //                              back the engine's RGB values
 //   Monitor.cfg                monitor background levels and sound range
 //   Standard.pal, Ruruza.pal   the presentation palette files as the program writes them
-// The day table is the engine's day bright palette, dusk its dusk and night its night.
+// The day table is the engine's day bright palette, dusk its dusk and night its night
+// (for INT 1 those of the engine's paper chart).
 //
 // Usage: mkcolours <output folder>   (the source tree's assets/Color)
 #include <unistd.h>
@@ -185,9 +187,11 @@ std::string ColourFile(const Light& light) {
     return text;
 }
 
-std::string TableFile(const Light& light) {
+// A colour table file of the S-52 colours, or with `paperChart` of the paper chart's.
+std::string TableFile(const Light& light, bool paperChart) {
     const auto table = MonitorTable(light);
-    const chartengine::ColourTable& colours = chartengine::PaletteColours(light.palette);
+    const chartengine::ColourTable& colours =
+        paperChart ? chartengine::PaperChartColours(light.palette) : chartengine::PaletteColours(light.palette);
     std::string text = std::string("Table: ") + light.table + "\n\n";
     for (int token : FileOrder()) {
         const tagCOLOURTABLE c = Colorimetry(token, colours[token], table);
@@ -236,9 +240,9 @@ int main(int argc, char** argv) {
         const std::string name = light.table;
         ok &= Write(out / (name + ".MON"), MonitorDescription(light));
         ok &= Write(out / ("S52-" + name + ".COL"), ColourFile(light));
-        ok &= Write(out / ("S52-" + name + ".PAL"), TableFile(light));
-        // The engine draws the INT 1 presentation with the same colours.
-        ok &= Write(out / ("INT1-" + name + ".PAL"), TableFile(light));
+        ok &= Write(out / ("S52-" + name + ".PAL"), TableFile(light, false));
+        // The INT 1 presentation is the paper chart, with colours of its own.
+        ok &= Write(out / ("INT1-" + name + ".PAL"), TableFile(light, true));
     }
     ok &= Write(out / "Monitor.cfg", kMonitorCfg);
     if (!ok) return 1;

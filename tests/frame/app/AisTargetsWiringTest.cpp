@@ -20,12 +20,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
 #include "chartdisplay/ReadableColours.h"
@@ -163,6 +165,127 @@ protected:
     int port = 0;
     QUdpSocket gps, vessel;
 };
+
+// Two vessels share the target table as a busy approach has them: vessel A closes (its CPA
+// row "Active"), passes and goes out of reach ("Rectified", the row waiting), is lost and
+// frees its slot; vessel B comes and takes that slot, and closes; then A comes back in a
+// new slot and closes again. Each vessel's condition is one row naming it, both active:
+// A's waiting row takes up A's danger again, and B never takes A's row over.
+TEST_F(AisTargetsWiringTest, EachVesselsCpaConditionIsOneRowWhateverSlotItHolds) {
+    ASSERT_NO_FATAL_FAILURE(StartFed([&](SettingsRecordData& s) {
+        FeedFromNetworkInput1(s, port, {{kSlotPosition1, kCodeGGA}, {kSlotCourse1, kCodeCourseRMC}, {kSlotAis, 0}});
+        s.ais_alarm_cpa = 1;
+        s.cpa_time = 6;  // 10 min
+        s.cpa_dist = 7;  // 1 NM
+        s.ais_lost = 0;  // a lost target is dropped at any range
+    }));
+    // The own ship making 10 kn east.
+    const std::string fix = Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,") +
+                            Sentence("GPRMC,120000,A,4030.000,S,02001.000,W,10.0,090.0,121226,,,A");
+    ASSERT_TRUE(SendUntil(gps, fix, [] { return OwnShipState.sog1 > 9.0f; }));
+    const double lat = -40.5, ownLon = -(20.0 + 1.0 / 60.0);
+    const double nmOfLon = 1.0 / 60.0 / std::cos(40.5 * M_PI / 180.0);
+    // A vessel `nm` east of the own ship, coming west at 10 kn (dangerous), or going east
+    // faster than the own ship (clear).
+    // The receiver goes on sending the fix as the vessels report: the chart frame, where a
+    // target's CPA is worked out, is drawn with each new fix.
+    const auto reportUntil = [&](const std::string& text, const std::function<bool()>& taken) {
+        QElapsedTimer since;
+        since.start();
+        SendFrom(gps, fix);
+        SendFrom(vessel, text);
+        return WaitFor([&] {
+            form->iTimers1Timer1();
+            if (since.elapsed() > 200) {
+                SendFrom(gps, fix);
+                SendFrom(vessel, text);
+                since.restart();
+            }
+            return taken();
+        });
+    };
+    const auto report = [&](std::uint32_t mmsi, double nm, double course, double speed = 10.0) {
+        return testsupport::PositionReportSentences({.mmsi = mmsi,
+                                                     .lat = lat,
+                                                     .lon = ownLon + nm * nmOfLon,
+                                                     .speedKn = speed,
+                                                     .courseDeg = course,
+                                                     .headingDeg = static_cast<std::uint32_t>(course)});
+    };
+    struct Shown {
+        std::string text, status;
+    };
+    const auto cpaRows = [] {
+        AlarmList->RefreshGrid();
+        std::vector<Shown> rows;
+        for (int n = 1; n < AlarmList->RowCount(); ++n) {
+            const TAlarm* a = AlarmList->AlarmOfRow(n);
+            if (a == nullptr || a->code != alarmcode::kTargetCpa) continue;
+            rows.push_back({AlarmList->Grid->item(n - 1, 1)->text().toStdString(),
+                            AlarmList->Grid->item(n - 1, 2)->text().toStdString()});
+        }
+        return rows;
+    };
+    const auto listed = [&] {
+        std::string all;
+        for (const Shown& r : cpaRows()) all += r.text + " / " + r.status + "; ";
+        return all;
+    };
+    const auto rowsNaming = [&](std::uint32_t mmsi) {
+        std::vector<Shown> found;
+        for (const Shown& r : cpaRows())
+            if (r.text.find(std::to_string(mmsi)) != std::string::npos) found.push_back(r);
+        return found;
+    };
+    if (!AlarmList->isVisible()) {
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+    }
+    const std::uint32_t a = 257000101, b = 257000202;
+    const auto slotOf = [](std::uint32_t mmsi) {
+        return FindTargetSlot(kTargetAisVessel, static_cast<std::int32_t>(mmsi));
+    };
+
+    // A closes: one active row.
+    ASSERT_TRUE(reportUntil(report(a, 1.0, 270.0), [&] {
+        const auto rows = rowsNaming(a);
+        return rows.size() == 1 && rows[0].status == "Active";
+    }));
+    const int slotA = slotOf(a);
+    ASSERT_GE(slotA, 0);
+    // A turns away: its row waits "Rectified"; A is lost and its slot freed.
+    ASSERT_TRUE(reportUntil(report(a, 1.2, 90.0, 20.0),
+                            [&] {
+                                const auto rows = rowsNaming(a);
+                                return rows.size() == 1 && rows[0].status == "Rectified";
+                            }))
+        << listed() << " tcpa " << TargetTable[slotA].tcpa << " cpa " << TargetTable[slotA].cpa;
+    // A freed slot keeps the vessel's MMSI for its return: free is a slot without a key.
+    for (int second = 0; second < 200 && TargetTable[slotA].key != -1; ++second) form->AgeTargets();
+    ASSERT_EQ(TargetTable[slotA].key, -1);
+    form->iTimers1Timer1();
+
+    // B takes the freed slot and closes: a row of its own beside A's waiting one.
+    ASSERT_TRUE(reportUntil(report(b, 1.0, 270.0), [&] {
+        const auto rows = rowsNaming(b);
+        return rows.size() == 1 && rows[0].status == "Active";
+    }));
+    ASSERT_EQ(slotOf(b), slotA) << "B did not take A's slot: the fixture shows nothing";
+    ASSERT_EQ(rowsNaming(a).size(), 1u);
+    EXPECT_EQ(rowsNaming(a)[0].status, "Rectified") << "B's danger took over A's row";
+
+    // A comes back in another slot and closes again: its own row is active again.
+    ASSERT_TRUE(reportUntil(report(a, 1.5, 270.0), [&] {
+        const auto rows = rowsNaming(a);
+        return !rows.empty() && rows.back().status == "Active";
+    }));
+    EXPECT_NE(slotOf(a), slotA);
+    const auto rowsA = rowsNaming(a), rowsB = rowsNaming(b);
+    ASSERT_EQ(rowsA.size(), 1u) << "A's condition in two rows";
+    ASSERT_EQ(rowsB.size(), 1u) << "B's condition in two rows";
+    EXPECT_EQ(rowsA[0].status, "Active");
+    EXPECT_EQ(rowsB[0].status, "Active");
+    EXPECT_EQ(cpaRows().size(), 2u);
+}
 
 // A class A vessel making 5.5 kn, course and heading 45 degrees.
 std::string PositionReport(std::uint32_t mmsi, double lat, double lon) {

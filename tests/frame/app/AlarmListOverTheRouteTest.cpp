@@ -5,6 +5,7 @@
 // ahead of the ship in sight where the chart has room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "alarms/TAlarmDlg.h"
 #include "alarms/TAlarmList.h"
 #include "frame/app/AppWindows.h"
+#include "mariner/TQueryDlg.h"
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "tests/support/OffscreenScreen.h"
@@ -313,6 +315,69 @@ TEST_P(AlarmListOverTheRouteTest, TheRouteCheckLeavesTheWaypointSteeredToInSight
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AlarmListOverTheRouteTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+// The same screens with the smallest one of the bridge.
+class RouteNameWindowTest : public AlarmListOverTheRouteTest {};
+
+// A new route's first point opens its naming window while the alarm list is shown. The
+// window is whole (its buttons' words uncut), on the chart, clear of the list and of the
+// chart round the first point; the next clicks, the first of them towards the window, make
+// the route's next waypoints.
+TEST_P(RouteNameWindowTest, TheNamingWindowLeavesTheNextClicksToTheRoute) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
+    RaiseAlarms(0, 3);
+    if (!AlarmList->isVisible()) {
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+    }
+    ASSERT_TRUE(Listed(3));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnDrawRt")));
+
+    const QRect chart = GlobalRect(form->MapBox);
+    const QPoint first = form->MapBox->rect().center();
+    ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, first));
+    form->iTimers1Timer1();
+    ASSERT_TRUE(WaitFor([] { return QueryDlg->isVisible(); })) << "no naming window";
+    QApplication::processEvents();
+    const QRect frame = QueryDlg->frameGeometry();
+    SCOPED_TRACE("naming window " + Describe(frame) + " on the chart " + Describe(chart));
+    EXPECT_TRUE(chart.contains(frame)) << "the window leaves the chart";
+    EXPECT_FALSE(frame.intersects(AlarmList->frameGeometry())) << "the window covers the list";
+    const int reach = std::min(chart.width(), chart.height()) / 5;
+    const QPoint at = form->MapBox->mapToGlobal(first);
+    EXPECT_FALSE(frame.intersects(QRect(at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1))))
+        << "the window lies where the route's next points go";
+    EXPECT_GE(QueryDlg->width(), QueryDlg->minimumSizeHint().width());
+    for (QPushButton* b : {QueryDlg->OKBtn, QueryDlg->QueryBtn, QueryDlg->FileBtn, QueryDlg->WpBtn}) {
+        if (!b->isVisible()) continue;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4)
+            << "\"" << b->text().toStdString() << "\" is cut";
+        EXPECT_TRUE(testsupport::SeenAt(b, b->rect().center())) << b->text().toStdString();
+    }
+
+    // The next point towards the window, then two more elsewhere round the first, above the
+    // alarm list, which takes the lower part of the smallest screen's chart.
+    const QPoint towards = frame.center() - at;
+    const double length = std::hypot(towards.x(), towards.y());
+    const QPoint second =
+        first + QPoint(static_cast<int>(towards.x() * reach / length), static_cast<int>(towards.y() * reach / length));
+    int count = 1;
+    for (const QPoint& p : {second, first + QPoint(-reach, -reach / 2), first + QPoint(reach, reach / 2)}) {
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, p)) << p.x() << "," << p.y();
+        form->iTimers1Timer1();
+        EXPECT_EQ(+PrimaryRoute.count, ++count) << "the click at " << p.x() << "," << p.y() << " made no waypoint";
+    }
+    EXPECT_FALSE(QueryDlg->isVisible()) << "the second point closes the naming window";
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnRtOk")));
+    EXPECT_EQ(+PrimaryRoute.count, 4);
+    AlarmList->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RouteNameWindowTest, ::testing::Values(QSize(1920, 1080), QSize(1024, 600)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });

@@ -9,13 +9,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "AppTestSupport.h"
 #include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/ControlKeyboard.h"
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/MarinerStoreHost.h"
 #include "frame/app/VoyageRecords.h"
@@ -180,6 +184,152 @@ TEST_F(ObjectWindowsWiringTest, LineBarListOpensThePositionListWhereATypedPointS
     // The line bar's OK closes the list.
     ClickControl(form.get(), "btnLiOk");
     EXPECT_FALSE(ListDlg->isVisible());
+}
+
+// The line bar's List takes the keyboard as it opens: a latitude typed at once goes into
+// the list, not to the chart's keys. Right, the hemisphere letter (also from the console's
+// keypad, its key pressed twice) or Enter move on to the longitude, whose letter stores the
+// point and moves on to the next row.
+TEST_F(ObjectWindowsWiringTest, ThePositionListTakesTheKeysAndMovesOnToTheLongitude) {
+    auto simulated = std::make_unique<SimulatedControlKeyboard>();
+    SimulatedControlKeyboard* keypad = simulated.get();
+    form->SetControlKeyboard(std::move(simulated));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
+    ClickControl(form.get(), "btnLiDraw");
+    ClickControl(form.get(), "btnLiList");
+    ASSERT_TRUE(ListDlg->isVisible());
+    const auto listHasKeys = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && (focus == ListDlg || ListDlg->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(WaitFor(listHasKeys)) << "the keys go to "
+                                      << (QApplication::focusWidget() != nullptr
+                                              ? QApplication::focusWidget()->objectName().toStdString()
+                                              : std::string("nothing"));
+    const auto press = [](Qt::Key key) {
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QTest::keyClick(to, key);
+        QCoreApplication::processEvents();
+    };
+    const auto type = [&](const char* keys) {
+        for (const char* k = keys; *k != 0; ++k) {
+            QWidget* to = QApplication::focusWidget();
+            ASSERT_NE(to, nullptr);
+            QTest::keyClicks(to, QString(QChar::fromLatin1(*k)));
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto console = [&](int code) {
+        keypad->Press(code);
+        ASSERT_TRUE(form->PollControlKeyboard());
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> endLatitude;  // after the latitude's digits
+        std::int32_t lat;
+    };
+    const Case cases[] = {
+        {"Right", [&] { press(Qt::Key_Right); }, 35700000},
+        {"N", [&] { type("N"); }, 35710000},
+        {"Enter", [&] { press(Qt::Key_Return); }, 35720000},
+        {"keypad 6 twice",
+         [&] {
+             console(keycmd::kKey1 + 5);
+             form->Keypad.Elapse(500);
+             console(keycmd::kKey1 + 5);
+         },
+         35730000},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string minutes = "593" + std::to_string(row) + "000";
+        ASSERT_NO_FATAL_FAILURE(type(minutes.c_str()));
+        ASSERT_NO_FATAL_FAILURE(c.endLatitude());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ListDlg->Grid->currentRow(), row);
+        EXPECT_EQ(ListDlg->Grid->currentColumn(), 2) << "the caret stays in the latitude";
+        ASSERT_NO_FATAL_FAILURE(type("01030000E"));
+        QCoreApplication::processEvents();
+        ASSERT_NE(EditedLineId, 0u);
+        MarinerObjectPoint p{};
+        ASSERT_TRUE(ObjectStore().ReadPoint(EditedLineId, static_cast<std::uint16_t>(row + 1), p));
+        EXPECT_EQ(+p.lat, c.lat);
+        EXPECT_EQ(+p.lon, 6300000);
+        if (row == 0) {
+            // The new line's name window opened; its OK gives the keys back to the list.
+            ASSERT_TRUE(QueryDlg->isVisible());
+            QueryDlg->OKBtn->click();
+            ASSERT_TRUE(WaitFor(listHasKeys));
+        }
+        ++row;
+        EXPECT_EQ(EditPointCount, row);
+        EXPECT_EQ(ListDlg->Grid->currentRow(), row) << "the next point is typed in the next row";
+        EXPECT_EQ(ListDlg->Grid->currentColumn(), 1);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    }
+    ClickControl(form.get(), "btnLiOk");
+    EXPECT_FALSE(ListDlg->isVisible());
+}
+
+// A position the list cannot take is refused with its reason, in the language chosen: a
+// latitude beyond 90 degrees, a longitude typed into a row without a latitude.
+TEST_F(ObjectWindowsWiringTest, ThePositionListSaysWhyItRefusesAnEntry) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
+    const auto type = [&](const char* keys) {
+        for (const char* k = keys; *k != 0; ++k) {
+            QWidget* to = QApplication::focusWidget();
+            ASSERT_NE(to, nullptr);
+            if (*k == '>')
+                QTest::keyClick(to, Qt::Key_Right);
+            else if (*k == '\n')
+                QTest::keyClick(to, Qt::Key_Return);
+            else
+                QTest::keyClicks(to, QString(QChar::fromLatin1(*k)));
+            QCoreApplication::processEvents();
+        }
+    };
+    const struct {
+        const char* language;
+        const char* noLatitude;
+        const char* badLatitude;
+        const char* caption;
+    } cases[] = {
+        {"english", "Point 1 has no latitude", "Latitude \"95", "Value not taken"},
+        {"norsk", "Punkt 1 mangler bredde", "Bredde \"95", "Verdien tas ikke"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
+        ASSERT_GE(entry, 0);
+        form->cmbLanguage->setCurrentIndex(entry);
+        emit form->cmbLanguage->activated(entry);
+        ClickControl(form.get(), "btnLiDraw");
+        ClickControl(form.get(), "btnLiList");
+        ASSERT_TRUE(WaitFor([] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus != nullptr && ListDlg->isAncestorOf(focus);
+        }));
+        boxes.boxes.clear();
+        // Right to the longitude of the empty row, the longitude with its letter.
+        ASSERT_NO_FATAL_FAILURE(type(">01030000E"));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(c.noLatitude), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_EQ(boxes.boxes[0].caption, c.caption);
+        EXPECT_EQ(ListDlg->Grid->currentColumn(), 1) << "back to the latitude";
+        // A latitude beyond the pole.
+        ASSERT_NO_FATAL_FAILURE(type("95\n"));
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_NE(boxes.boxes[1].text.find(c.badLatitude), std::string::npos) << boxes.boxes[1].text;
+        EXPECT_EQ(EditPointCount, 0) << "nothing was stored";
+        ClickControl(form.get(), "btnLiOk");
+    }
 }
 
 // The Data page's restore and the restore of what the other station sent take the same

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "AppTestSupport.h"
 #include "FakeDisplayViews.h"
 #include "chartdisplay/ChartToolState.h"
+#include "chartdisplay/ControlKeyboard.h"
 #include "chartdisplay/OverlayColors.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/ColourSchemes.h"
@@ -434,6 +436,67 @@ TEST_F(RouteTableWindowTest, RequiredArrivalIsNeverInThePast) {
     Settle();
     EXPECT_EQ(RouteTableCalculation().requiredArrivalWaypoint, -1);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The bridge console's keypad types a whole position into the table: digits, then the
+// hemisphere letter from its key pressed a second time (6 N, 7 S, 3 E, 9 W) a moment
+// later, which ends the latitude and moves on to the longitude.
+TEST_F(RouteTableWindowTest, TheConsoleKeypadTypesAPositionWithItsHemisphere) {
+    auto simulated = std::make_unique<SimulatedControlKeyboard>();
+    SimulatedControlKeyboard* keypad = simulated.get();
+    form->SetControlKeyboard(std::move(simulated));
+    // Keys 0..9 and the pause before a key's second press.
+    const auto press = [&](int code) {
+        keypad->Press(code);
+        ASSERT_TRUE(form->PollControlKeyboard());
+        Settle();
+    };
+    const auto typeDigits = [&](const char* digits) {
+        for (const char* d = digits; *d != 0; ++d) press(*d == '0' ? keycmd::kKey0 : keycmd::kKey1 + (*d - '1'));
+    };
+    const auto pressTwice = [&](int code) {
+        press(code);
+        form->Keypad.Elapse(500);
+        press(code);
+    };
+    struct Case {
+        int latKey, lonKey;  // pressed twice after the digits
+        double lat, lon;
+        const char *latShown, *lonShown;
+    };
+    const Case cases[] = {
+        {23, 26, 59 + 12.345 / 60, -(12 + 34.567 / 60), " 59\u00B0 12.345' N", "012\u00B0 34.567' W"},
+        {24, 20, -(59 + 12.345 / 60), 12 + 34.567 / 60, " 59\u00B0 12.345' S", "012\u00B0 34.567' E"},
+    };
+    double start = 38.84;  // each case's route at its own start: the store keys routes by it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latShown);
+        StoreRoute({{start, -76.53}, {38.80, -76.40}});
+        start += 0.01;
+        ShowTable();
+        table->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return table->isActiveWindow(); }));
+        const QRect lat = table->Grid->visualItemRect(Cell(1, kColLatitude));
+        ASSERT_TRUE(testsupport::ClickVisibleAt(table->Grid->viewport(), lat.center()));
+        Settle();
+
+        ASSERT_NO_FATAL_FAILURE(typeDigits("5912345"));
+        ASSERT_NO_FATAL_FAILURE(pressTwice(c.latKey));
+        EXPECT_EQ(Cell(1, kColLatitude)->text(), QString::fromUtf8(c.latShown));
+        EXPECT_EQ(table->SelectedColumn, kColLongitude) << "the letter ends the latitude";
+        ASSERT_NO_FATAL_FAILURE(typeDigits("01234567"));
+        ASSERT_NO_FATAL_FAILURE(pressTwice(c.lonKey));
+        EXPECT_EQ(Cell(1, kColLongitude)->text(), QString::fromUtf8(c.lonShown));
+
+        EXPECT_NEAR(geodesy::UnitsToDegrees(PrimaryRoute.wp[0].lat), c.lat, 1e-5);
+        EXPECT_NEAR(geodesy::UnitsToDegrees(PrimaryRoute.wp[0].lon), c.lon, 1e-5);
+        const MarinerObjectPoint p = StoredPoint(1);
+        ASSERT_TRUE(stored);
+        EXPECT_NEAR(p.lat / 600000.0, c.lat, 1e-5);
+        EXPECT_NEAR(p.lon / 600000.0, c.lon, 1e-5);
+        table->hide();
+        EXPECT_EQ(form->Keypad.KeypadMode, 0) << "closed, the keypad is the chart's again";
+    }
 }
 
 TEST_F(RouteTableWindowTest, KeyboardOnlyOnScreensAtLeast1200PixelsWide) {

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -468,5 +470,82 @@ TEST(RendererTest, TideStationsAreDrawnOverTheChartWhileTheirDataSetIsOn) {
             EXPECT_EQ(ink, 0) << what;
         // The tide data set claims nothing: the chart is drawn under it.
         EXPECT_NE(Probe(image, f.view, kDeepLon, kTestLat), r.colours[NODTA] & 0xFFFFFF) << what;
+    }
+}
+
+namespace {
+
+// The pixels of one colour within `radius` of a point, with their bounds and the mean x
+// of their top and bottom thirds.
+struct Blot {
+    int count = 0;
+    QRect bounds;
+    double topX = 0.0, bottomX = 0.0;
+};
+Blot FindBlot(const QImage& image, QPoint at, int radius, QRgb colour) {
+    Blot b;
+    std::vector<QPoint> found;
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x)
+            if (image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                found.emplace_back(x, y);
+                b.bounds = b.bounds.united(QRect(x, y, 1, 1));
+            }
+    b.count = static_cast<int>(found.size());
+    if (found.empty()) return b;
+    const int third = std::max(1, b.bounds.height() / 3);
+    int top = 0, bottom = 0;
+    for (const QPoint& p : found) {
+        if (p.y() < b.bounds.top() + third) b.topX += p.x(), ++top;
+        if (p.y() > b.bounds.bottom() - third) b.bottomX += p.x(), ++bottom;
+    }
+    b.topX /= std::max(top, 1);
+    b.bottomX /= std::max(bottom, 1);
+    return b;
+}
+
+}  // namespace
+
+TEST(RendererTest, PaperChartDrawsItsOwnColoursLeaningBuoysAndMagentaFlaresInEveryPalette) {
+    for (int palette : {int{DayBright}, int{Dusk}, int{Night}}) {
+        for (PresentationStyle style : {PresentationStyle::S52, PresentationStyle::PaperChart}) {
+            const bool paper = style == PresentationStyle::PaperChart;
+            const std::string what =
+                std::string(paper ? "paper chart" : "S-52") + ", palette " + std::to_string(palette);
+            Fixture f = MakeFixture();
+            QImage image(400, 400, QImage::Format_RGB32);
+            QPainter painter(&image);
+            RenderRequest r;
+            r.view = f.view;
+            r.style = style;
+            r.colours = paper ? PaperChartColours(palette) : PaletteColours(palette);
+            r.properties.safetyContour = 10.0;
+            r.properties.deepContour = 20.0;
+            r.properties.Set(66, 1);  // the light without its sectors: its flare
+            ASSERT_EQ(RenderChart(painter, {f.query.get()}, r), S_OK);
+            painter.end();
+            const ColourTable& t = r.colours;
+            EXPECT_EQ(Probe(image, f.view, kLandLon, kTestLat), t[LANDA] & 0xFFFFFF) << what;
+            EXPECT_EQ(Probe(image, f.view, kDeepLon, kTestLat), t[DEPDW] & 0xFFFFFF) << what;
+
+            // The red can buoy: upright in S-52, leaning right on paper.
+            const QPoint buoy = f.view.PositionToWindow(U(kBuoyLon, kBuoyLat)).toPoint();
+            const Blot can = FindBlot(image, buoy, 20, t[CHRED]);
+            ASSERT_GT(can.count, 20) << what;
+            if (paper)
+                EXPECT_GT(can.topX - can.bottomX, 1.5) << what;
+            else
+                EXPECT_LT(std::fabs(can.topX - can.bottomX), 1.0) << what;
+            // The red light's flare: red in S-52, magenta on paper.
+            const QPoint light = f.view.PositionToWindow(U(0.035, 50.09)).toPoint();
+            const Blot magenta = FindBlot(image, light, 20, t[CHMGD]);
+            const Blot red = FindBlot(image, light, 20, t[LITRD]);
+            EXPECT_EQ(magenta.count > 5, paper) << what;
+            EXPECT_EQ(red.count > 5, !paper) << what;
+        }
+        // Land and the water shades are the paper chart's own in this palette.
+        for (ColourToken token : {LANDA, DEPDW, DEPVS})
+            EXPECT_NE(PaperChartColours(palette)[token], PaletteColours(palette)[token])
+                << ColourTokenName(token) << ", palette " << palette;
     }
 }

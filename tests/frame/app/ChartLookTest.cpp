@@ -1,0 +1,238 @@
+// How the chart looks on the running main window over the demo chart: the symbol size
+// arrows of the Chart page size the chart's buoys, and the "INT 1" button draws the chart
+// as the paper chart (its own colour tables and its leaning buoys) in every palette.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "DemoChartWindowTest.h"
+#include "chartdata/ColorCalibrator.h"
+#include "frame/app/ColourSchemes.h"
+#include "frame/app/MainLoop.h"
+#include "frame/app/TUpDown.h"
+#include "frame/core/SettingsRecord.h"
+#include "platform/chartengine/ColourTokens.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/win/ProgramFolder.h"
+#include "tests/support/VisibleClick.h"
+
+namespace {
+
+// The demo chart's inner red can buoy, a place on its island and one in the water off it.
+constexpr geodesy::LatLon kRedCan{-40.4955, -19.99};
+constexpr geodesy::LatLon kIsland{-40.52, -19.958};
+constexpr geodesy::LatLon kWater{-40.52, -19.985};
+// The view: 1:25 000 on the harbour approach.
+constexpr geodesy::LatLon kCentre{-40.505, -19.975};
+constexpr std::uint32_t kScale = 25000;
+
+// The pixels within `radius` of a point that `match` takes, and their bounds.
+struct Blot {
+    int count = 0;
+    QRect bounds;
+    double topX = 0.0, bottomX = 0.0;  // mean x of the top and bottom thirds
+};
+template <typename Match>
+Blot FindBlot(const QImage& image, QRect area, Match match) {
+    Blot b;
+    std::vector<QPoint> found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && match(image.pixelColor(x, y))) {
+                found.emplace_back(x, y);
+                b.bounds = b.bounds.united(QRect(x, y, 1, 1));
+            }
+    b.count = static_cast<int>(found.size());
+    if (found.empty()) return b;
+    const int third = std::max(1, b.bounds.height() / 3);
+    int top = 0, bottom = 0;
+    for (const QPoint& p : found) {
+        if (p.y() < b.bounds.top() + third) b.topX += p.x(), ++top;
+        if (p.y() > b.bounds.bottom() - third) b.bottomX += p.x(), ++bottom;
+    }
+    b.topX /= std::max(top, 1);
+    b.bottomX /= std::max(bottom, 1);
+    return b;
+}
+
+// A strong red: the can buoy's paint in any palette.
+bool Red(const QColor& c) { return c.red() > 2 * c.green() + 20 && c.red() > 2 * c.blue() + 20; }
+
+class ChartLookTest : public DemoChartWindowTest {
+protected:
+    void Open() {
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+        StopLoopTimers(*form);
+        form->AutoPressPending = false;
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        IChartViewForDisplay* main = View();
+        ASSERT_NE(main, nullptr);
+        main->BeginUpdate();
+        main->SetScale(kScale, 0);
+        IntPoint pixel;
+        ASSERT_TRUE(main->PositionToPixel(geodesy::ToUnits(kCentre), pixel));
+        main->CenterOnPixel(pixel);
+        main->EndUpdate(false);
+    }
+    IChartViewForDisplay* View() { return form->Chart()->DisplayView(ChartViewId::Main); }
+    QPoint Pixel(const geodesy::LatLon& at) {
+        IntPoint p;
+        EXPECT_TRUE(View()->PositionToPixel(geodesy::ToUnits(at), p));
+        return {p.x, p.y};
+    }
+    // The chart as drawn once the view's picture is current and the overlay redrawn on it.
+    QImage Drawn() {
+        EXPECT_TRUE(WaitFor([this] { return View()->PictureIsCurrent(); }));
+        form->iTimers1Timer1();
+        OverlayRedrawPending = true;
+        form->iTimers1Timer1();
+        return form->Frame().ChartBitmap();
+    }
+    // The Chart page of the tool pages, opened with the Tools button and its tab.
+    void OpenChartPage() {
+        if (!form->ToolDlg->isVisible()) {
+            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
+        }
+        QTabBar* pages = form->ToolDlg->tabBar();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
+        ASSERT_EQ(form->ToolDlg->currentIndex(), TForm1::kPageChart);
+    }
+    // Presses one arrow of the symbol size `times` times and lets the supervision's
+    // seconds apply it.
+    void PressSize(const char* arrow, int times) {
+        auto* button = form->udXfact->findChild<QToolButton*>(QString::fromLatin1(arrow));
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < times; ++i) ASSERT_TRUE(testsupport::ClickVisible(button));
+        for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
+    }
+    // Day (0), dusk (1) or night (2) chosen in the Daylight box with its keys.
+    void ChooseDaylight(int entry) {
+        QComboBox* daylight = form->Daylight;
+        daylight->setFocus();
+        daylight->setCurrentIndex(entry);
+        ASSERT_EQ(daylight->currentIndex(), entry);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return DayMode == entry && !form->PaletteRefreshPending;
+        }));
+    }
+    // What is drawn of the red can buoy: the bounds of its red paint.
+    struct Sizes {
+        QRect buoy;
+    };
+    Sizes Measure() {
+        const QImage image = Drawn();
+        const QPoint buoy = Pixel(kRedCan);
+        Sizes s;
+        s.buoy = FindBlot(image, QRect(buoy - QPoint(30, 40), QSize(61, 61)), Red).bounds;
+        return s;
+    }
+};
+
+TEST_F(ChartLookTest, TheSymbolSizeArrowsSizeTheChartsBuoysInEachPresentation) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenChartPage());
+    const Sizes normal = Measure();
+    ASSERT_GT(normal.buoy.height(), 3) << "the red can buoy is drawn";
+
+    struct Case {
+        const char* arrow;
+        int presses;
+        const char* shown;
+        bool larger;
+    };
+    // From x1.0 up to x1.5, then down to x0.5.
+    const Case cases[] = {{"up", 5, "x1.5", true}, {"down", 10, "x0.5", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_NO_FATAL_FAILURE(PressSize(c.arrow, c.presses));
+        ASSERT_EQ(form->edXfact->text(), QString::fromLatin1(c.shown));
+        const Sizes now = Measure();
+        const auto grown = [&](const QRect& a, const QRect& b, bool height) {
+            const double ratio = height ? double(b.height()) / a.height() : double(b.width()) / a.width();
+            return c.larger ? ratio > 1.25 : ratio < 0.8;
+        };
+        EXPECT_TRUE(grown(normal.buoy, now.buoy, true))
+            << "buoy " << normal.buoy.height() << " px high, now " << now.buoy.height();
+    }
+
+    // Paper-chart symbols keep a size of their own (x1.0 at first); S 52 gets its x0.5 back.
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnInt1));
+    EXPECT_EQ(form->edXfact->text(), QStringLiteral("x1.0"));
+    ASSERT_NO_FATAL_FAILURE(PressSize("up", 5));
+    EXPECT_EQ(form->edXfact->text(), QStringLiteral("x1.5"));
+    EXPECT_GT(Measure().buoy.height(), normal.buoy.height() * 5 / 4) << "x1.5 in INT 1";
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnS52));
+    EXPECT_EQ(form->edXfact->text(), QStringLiteral("x0.5"));
+    for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
+    EXPECT_LT(Measure().buoy.height(), normal.buoy.height() * 4 / 5) << "x0.5 again in S 52";
+}
+
+// The colour of a token in the paper chart's colour table of a light (DAY, DUSK, NIGHT)
+// as the program folder holds it.
+QRgb Int1TableColour(const char* light, const char* token) {
+    const auto table = ColorCalibrator::ReadPalFile(
+        platform::ProgramFolder() / "Color" / ("INT1-" + std::string(light) + ".PAL"), light);
+    EXPECT_TRUE(table.has_value()) << light;
+    if (!table) return 0;
+    for (const tagCOLOURTABLE& c : *table)
+        if (c.token == token) return qRgb(c.R, c.G, c.B);
+    ADD_FAILURE() << token << " not in INT1-" << light;
+    return 0;
+}
+
+TEST_F(ChartLookTest, Int1DrawsThePaperChartsColoursAndLeaningBuoysInEveryPalette) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenChartPage());
+    struct Case {
+        int daylight;
+        const char* light;
+    };
+    for (const Case& c : {Case{0, "DAY"}, Case{1, "DUSK"}, Case{2, "NIGHT"}}) {
+        SCOPED_TRACE(c.light);
+        ASSERT_NO_FATAL_FAILURE(ChooseDaylight(c.daylight));
+        if (!form->btnS52->isChecked()) {
+            ASSERT_TRUE(testsupport::ClickVisible(form->btnS52));
+        }
+        const QImage s52 = Drawn();
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnInt1));
+        const QImage int1 = Drawn();
+
+        // Land and water in the colours of the paper chart's tables.
+        const QPoint land = Pixel(kIsland), water = Pixel(kWater);
+        ASSERT_TRUE(int1.rect().contains(land) && int1.rect().contains(water));
+        const QRgb landa = Int1TableColour(c.light, "LANDA") & 0xFFFFFF;
+        EXPECT_EQ(int1.pixel(land) & 0xFFFFFF, landa);
+        EXPECT_NE(s52.pixel(land) & 0xFFFFFF, landa) << "S-52 has a land colour of its own";
+        bool paperWater = false;
+        for (const char* token : {"DEPIT", "DEPVS", "DEPMS", "DEPMD", "DEPDW"}) {
+            const QRgb shade = Int1TableColour(c.light, token) & 0xFFFFFF;
+            paperWater = paperWater || (int1.pixel(water) & 0xFFFFFF) == shade;
+            EXPECT_NE(s52.pixel(water) & 0xFFFFFF, shade) << token << ": S-52 has water shades of its own";
+        }
+        EXPECT_TRUE(paperWater) << "the water is drawn in a depth shade of the paper chart's table";
+        // The red can buoy leans to the right on paper, stands upright in S-52.
+        const QRect around(Pixel(kRedCan) - QPoint(30, 40), QSize(61, 61));
+        const Blot upright = FindBlot(s52, around, Red), leaning = FindBlot(int1, around, Red);
+        ASSERT_GT(upright.count, 10);
+        ASSERT_GT(leaning.count, 10);
+        // By day the paint is bright enough to find the whole can.
+        if (c.daylight == 0) {
+            EXPECT_LT(std::fabs(upright.topX - upright.bottomX), 1.0);
+            EXPECT_GT(leaning.topX - leaning.bottomX, 1.5);
+        }
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnS52));
+    }
+}
+
+}  // namespace
