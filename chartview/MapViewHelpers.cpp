@@ -1,6 +1,7 @@
 #include "chartview/MapViewHelpers.h"
 
 #include "chartdata/GeoObjectLookup.h"
+#include "platform/chartengine/WorldChart.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,8 +16,10 @@ DatasetRecord RecordOf(const chartengine::Dataset& dataset) {
     r.scaleLevel = dataset.scaleBand >= 0 ? static_cast<std::uint32_t>(dataset.scaleBand) : 0u;
     r.setNumber = chartdata::SupplementaryDataSetNumber(dataset.header);
     // The base chart built from shorelines and supplementary data are not official
-    // chart data.
-    r.value44 = dataset.databaseName == "World" || r.setNumber != 0 ? 1 : 0;
+    // chart data, whichever database carries the shorelines (a tide-capable product
+    // stores the World's tiles under its own name).
+    const bool shorelines = dataset.databaseName == "World" || chartengine::IsWorldCell(dataset.header.cellName);
+    r.value44 = shorelines || r.setNumber != 0 ? 1 : 0;
     r.value52 = dataset.header.producingAgency;
     return r;
 }

@@ -85,4 +85,25 @@ TEST(GeoDrawSinkTest, FiresOncePerPassAboveLevel5099) {
     EXPECT_EQ(sink.FireCount(), 2);
 }
 
+// The legend's rating and the look-ahead's choice of data read the record: shorelines
+// are never official chart data, in the World database or in a product that stores its
+// tiles under its own name.
+TEST(MapViewHelpersTest, ShorelinesAreNotOfficialWhateverDatabaseHoldsThem) {
+    const struct {
+        const char* database;
+        const char* cell;
+        bool official;
+    } cases[] = {
+        {"World", "WORLD000", false},      {"Professional+", "WI1210", false}, {"Professional+", "WL0510", false},
+        {"KovireRENC", "WORLD000", false}, {"NOAA", "US4MD81M", true},         {"NOAA", "WI12", true},
+    };
+    for (const auto& c : cases) {
+        chartengine::Dataset dataset;
+        dataset.databaseName = c.database;
+        dataset.header.cellName = c.cell;
+        dataset.header.producingAgency = 550;
+        EXPECT_EQ(IsOfficial(RecordOf(dataset)), c.official) << c.database << " " << c.cell;
+    }
+}
+
 }  // namespace
