@@ -312,6 +312,9 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         ckHideBar->adjustSize();
         PlaceHideBarBox();
     }
+    // The chart's notice and the other words drawn on the chart are drawn anew in the
+    // new language, the chart left where it is.
+    OverlayRedrawPending = true;
     FitReadoutNames();
     FitSafePageCaptions();
     // The day/dusk/night and orientation boxes are as wide as their new entries: the

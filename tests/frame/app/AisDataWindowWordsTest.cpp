@@ -20,12 +20,6 @@ using namespace runningworkstation;
 
 class AisDataWindowWords : public RunningWorkstationFixture {
 protected:
-    void InstallLanguageFiles() {
-        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-        for (const char* file : {"english.lng", "norsk.lng"})
-            std::filesystem::copy_file(assets / file, folder.Path() / file,
-                                       std::filesystem::copy_options::overwrite_existing);
-    }
     // The officer types a name that no station has and steps up from it.
     QString SearchNothing() {
         QLineEdit* name = AisDbDlg->edName;

@@ -16,6 +16,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/TickTargets.h"
 #include "platform/chartengine/WorldChart.h"
+#include "tests/support/KeyboardChoice.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
@@ -77,6 +78,7 @@ TEST_F(ChartNoticesTest, TheReplayNoticeGoesWithTheReplay) {
 TEST_F(ChartNoticesTest, ZoomedOutBeyondTheBaysCellTheNoticeTellsOfIt) {
     std::string error;
     ASSERT_TRUE(chartengine::BuildWorldChart(folder.Path() / "Charts" / "World.db", &error)) << error;
+    InstallLanguageFiles();
     Start([](SettingsRecordData& s) { s.chartset[1] = 1; });  // the World chart on beside the cell
     ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
     ASSERT_TRUE(WaitUntilShown());
@@ -87,6 +89,15 @@ TEST_F(ChartNoticesTest, ZoomedOutBeyondTheBaysCellTheNoticeTellsOfIt) {
     ASSERT_TRUE(ZoomTo(15, QStringLiteral("1:3M")));
     EXPECT_TRUE(NoticeShown(QString::fromLatin1(kLargerScale)))
         << "at 1:3 000 000 the chart shows \"" << DrawnChartNotice().toStdString() << "\"";
+
+    // A language chosen on the Log page words the notice anew at once, the chart left as it is.
+    ASSERT_NO_FATAL_FAILURE(OpenLogPage());
+    ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbLanguage, QStringLiteral("norsk")));
+    EXPECT_TRUE(NoticeShown(QStringLiteral("ENC-data i større målestokk finnes")))
+        << "in Norwegian the chart shows \"" << DrawnChartNotice().toStdString() << "\"";
+    ASSERT_TRUE(testsupport::ChooseByKeys(form->cmbLanguage, QStringLiteral("english")));
+    EXPECT_TRUE(NoticeShown(QString::fromLatin1(kLargerScale)))
+        << "back in English the chart shows \"" << DrawnChartNotice().toStdString() << "\"";
 
     // At 1:1 000 000 the cell itself is the chart at the ship: nothing larger to tell of.
     ASSERT_TRUE(ZoomTo(14, QStringLiteral("1:1M")));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -184,6 +185,14 @@ protected:
         ASSERT_TRUE(testsupport::SeenAt(tabs, at));
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, at);
         ASSERT_EQ(form->ToolDlg->currentWidget(), form->TabLog);
+    }
+    // The shipped English and Norwegian language files put in the program folder, as the
+    // setup program installs them, before the workstation starts.
+    void InstallLanguageFiles() {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
     }
     ChartCoreAdapter& Core() { return *dynamic_cast<ChartCoreAdapter*>(form->Chart()); }
     QToolButton* AutoBtn() { return form->ToolButton(QStringLiteral("AutoBtn")); }
