@@ -739,6 +739,7 @@ public:
 private:
     void BuildChartPage();
     void ApplyChartPageStartValues();
+    void KeepSymbolSizeInRange();
     // Once both views are initialised: symbol size, category and presentation.
     void ApplyChartPageViewValues();
     // DisplaySettingsDelay and DisplaySettingsChanged of the 1 s supervision.

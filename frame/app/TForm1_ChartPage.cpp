@@ -144,7 +144,20 @@ void TForm1::BuildChartPage() {
     udXfact->OnChanging = [this](int p) { return udXfactChangingEx(p); };
 }
 
+// A stored symbol size outside the arrows' range (a new record holds 0) is x1.0, for
+// both presentations.
+void TForm1::KeepSymbolSizeInRange() {
+    SettingsRecordData& s = SettingsRecord;
+    if (s.SymbolSizeFactor >= kMinSymbolSize && s.SymbolSizeFactor <= kMaxSymbolSize) return;
+    s.SymbolSizeFactor = kNeutralSymbolSize;
+    S52SizeFactor = kNeutralSymbolSize;
+    Int1SizeFactor = kNeutralSymbolSize;
+}
+
 void TForm1::ApplyChartPageStartValues() {
+    // Checked before the arrows show it: the display tick may apply it before the
+    // page's values are.
+    KeepSymbolSizeInRange();
     const SettingsRecordData& s = SettingsRecord;
     udXfact->SetPosition(s.SymbolSizeFactor);
     edXfact->setText(SymbolSizeText(s.SymbolSizeFactor));
@@ -161,12 +174,8 @@ void TForm1::ApplyChartPageStartValues() {
 }
 
 void TForm1::ApplyChartPageViewValues() {
+    KeepSymbolSizeInRange();
     SettingsRecordData& s = SettingsRecord;
-    if (s.SymbolSizeFactor < kMinSymbolSize || s.SymbolSizeFactor > kMaxSymbolSize) {
-        s.SymbolSizeFactor = kNeutralSymbolSize;
-        S52SizeFactor = kNeutralSymbolSize;
-        Int1SizeFactor = kNeutralSymbolSize;
-    }
     udXfact->SetPosition(s.SymbolSizeFactor);
     DisplaySettingsDelay = kDisplaySettingsDelaySeconds;
     const std::uint8_t bits = s.PresentationBits;
