@@ -395,6 +395,21 @@ private:
 
     void DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift);
     void DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift);
+    // An area's boundary as the paper chart draws it: pecked lines in the chart's
+    // magenta (black dots around dangers), restricted areas with T-marks into the area,
+    // anchorages, cable and pipeline areas with their small signs along the limit.
+    void DrawPaperAreaBoundary(const PassDataset& d, std::uint32_t i, double shift);
+    // A pecked line of the paper chart: one pixel wide, dashes and gaps in pixels.
+    QPen PeckedPen(ColourToken t, QList<qreal> pattern) const {
+        QPen pen = Pen(t, 1.0, Qt::DashLine);
+        pen.setDashPattern(pattern);
+        return pen;
+    }
+    // Calls `mark` at points every `spacing` pixels along the boundary of area `i` (the
+    // first half a spacing from its start) that lie in or near the picture, with the
+    // boundary's direction there and the normal pointing into the area (unit vectors).
+    template <typename Mark>
+    void AlongBoundary(const PassDataset& d, std::uint32_t i, double shift, double spacing, Mark mark);
     void DrawLine(const PassDataset& d, std::uint32_t i, double shift);
     // A sounding of a dataset in view, in its region and shown by the pass's own
     // settings, with its window position.
@@ -628,6 +643,10 @@ void Pass::DrawAreaFill(const PassDataset& d, std::uint32_t i, double shift) {
 }
 
 void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift) {
+    if (symbols_.paperChart) {
+        DrawPaperAreaBoundary(d, i, shift);
+        return;
+    }
     const ChartObject& o = d.prepared->dataset->objects[i];
     const QRectF& b = d.prepared->mercatorBounds[i];
     const QPointF centre = ToWindow(b.center(), shift);
@@ -669,6 +688,146 @@ void Pass::DrawAreaBoundary(const PassDataset& d, std::uint32_t i, double shift)
             break;
         default:  // the plain symbolisation of an area: a thin grey boundary
             StrokeObject(d, i, shift, Pen(CHGRD, 0.8, Qt::DashLine), true);
+            break;
+    }
+}
+
+template <typename Mark>
+void Pass::AlongBoundary(const PassDataset& d, std::uint32_t i, double shift, double spacing, Mark mark) {
+    if (spacing < 1.0 || WithinPixel(d, i)) return;
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const std::size_t parts = std::max<std::size_t>(1, o.PartCount());
+    // Marks reaching into the picture from just outside it are drawn too.
+    // A band draws only the marks that reach its own rows.
+    const QRectF picture = banded_ ? QRectF(rect_.intersected(rows_)) : QRectF(rect_);
+    const QRectF near = picture.adjusted(-spacing - 16, -spacing - 16, spacing + 16, spacing + 16);
+    std::vector<QPointF> ring;
+    for (std::size_t k = 0; k < parts; ++k) {
+        if (Geometry(d, i, k).second == 0) continue;
+        SnapPart(d, i, k, shift);
+        ring = buffer_;
+        if (ring.size() < 3) continue;
+        if (ring.front() != ring.back()) ring.push_back(ring.front());
+        // The ring's turn (shoelace sum) tells on which side of each edge the area lies.
+        double turn = 0.0;
+        for (std::size_t v = 0; v + 1 < ring.size(); ++v)
+            turn += ring[v].x() * ring[v + 1].y() - ring[v + 1].x() * ring[v].y();
+        const double side = turn >= 0.0 ? 1.0 : -1.0;
+        double next = spacing / 2;  // distance along the ring of the next mark
+        double walked = 0.0;
+        for (std::size_t v = 0; v + 1 < ring.size(); ++v) {
+            const QPointF a = ring[v], b = ring[v + 1];
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+            if (length <= 0.0) continue;
+            const double end = walked + length;
+            if (next < end && QRectF(a, b).normalized().adjusted(-1, -1, 1, 1).intersects(near)) {
+                const QPointF along((b.x() - a.x()) / length, (b.y() - a.y()) / length);
+                const QPointF inward(-along.y() * side, along.x() * side);
+                // Only the stretch of the edge near the picture is walked mark by mark.
+                double t0 = 0.0, t1 = length;
+                auto cut = [&](double p, double q) {  // Liang-Barsky: p t <= q
+                    if (p == 0.0) return q >= 0.0;
+                    const double t = q / p;
+                    if (p < 0.0)
+                        t0 = std::max(t0, t);
+                    else
+                        t1 = std::min(t1, t);
+                    return t0 <= t1;
+                };
+                const double dx = along.x(), dy = along.y();
+                if (cut(-dx, a.x() - near.left()) && cut(dx, near.right() - a.x()) && cut(-dy, a.y() - near.top()) &&
+                    cut(dy, near.bottom() - a.y())) {
+                    double at = next - walked;
+                    if (at < t0) at += std::ceil((t0 - at) / spacing) * spacing;
+                    for (; at <= t1 && at < length; at += spacing) mark(a + along * at, along, inward);
+                }
+            }
+            if (next < end) next += std::ceil((end - next) / spacing) * spacing;
+            walked = end;
+        }
+    }
+}
+
+void Pass::DrawPaperAreaBoundary(const PassDataset& d, std::uint32_t i, double shift) {
+    const ChartObject& o = d.prepared->dataset->objects[i];
+    const double u = r_.properties.symbolScale;
+    switch (o.classCode) {
+        case RESARE:
+        case MIPARE: {
+            // The limit of a restricted area: a pecked line with T-marks into the area.
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {8, 4}), true);
+            std::vector<QLineF> ticks;
+            AlongBoundary(d, i, shift, 18 * u,
+                          [&](QPointF at, QPointF, QPointF inward) { ticks.emplace_back(at, at + inward * (5 * u)); });
+            p_.setPen(Pen(CHMGD, 1.0));
+            p_.drawLines(ticks.data(), static_cast<int>(ticks.size()));
+            break;
+        }
+        case CTNARE:
+        case PRCARE:
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {8, 4}), true);
+            break;
+        case ACHARE: {
+            // An anchorage: long pecks with small anchors inside the limit.
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {12, 4}), true);
+            p_.setPen(Pen(CHMGD, 1.0));
+            p_.setBrush(Qt::NoBrush);
+            AlongBoundary(d, i, shift, 72 * u, [&](QPointF at, QPointF, QPointF inward) {
+                const QPointF c = at + inward * (9 * u);
+                p_.drawLine(c + QPointF(0, -4 * u), c + QPointF(0, 4 * u));
+                p_.drawLine(c + QPointF(-2.5 * u, -2 * u), c + QPointF(2.5 * u, -2 * u));
+                p_.drawEllipse(c + QPointF(0, -5 * u), 1.2 * u, 1.2 * u);
+                p_.drawArc(QRectF(c.x() - 4 * u, c.y() - 1 * u, 8 * u, 6 * u), 190 * 16, 160 * 16);
+            });
+            break;
+        }
+        case CBLARE: {
+            // A cable area: pecks with small zigzag cables inside the limit.
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {8, 4}), true);
+            std::vector<QPointF> zigzag;
+            p_.setPen(Pen(CHMGD, 1.0));
+            AlongBoundary(d, i, shift, 36 * u, [&](QPointF at, QPointF along, QPointF inward) {
+                const QPointF c = at + inward * (4 * u);
+                zigzag = {c - along * (5 * u), c - along * (2.5 * u) + inward * (2 * u),
+                          c + along * (2.5 * u) - inward * (2 * u), c + along * (5 * u)};
+                p_.drawPolyline(zigzag.data(), static_cast<int>(zigzag.size()));
+            });
+            break;
+        }
+        case PIPARE: {
+            // A pipeline area: pecks with small rings inside the limit.
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {8, 4}), true);
+            p_.setPen(Pen(CHMGD, 1.0));
+            p_.setBrush(Qt::NoBrush);
+            AlongBoundary(d, i, shift, 36 * u, [&](QPointF at, QPointF, QPointF inward) {
+                p_.drawEllipse(at + inward * (4 * u), 2 * u, 2 * u);
+            });
+            break;
+        }
+        case DMPGRD:
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {3, 3}), true);
+            break;
+        case FAIRWY:
+        case TSSLPT:
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {12, 4}), true);
+            break;
+        case TSEZNE: {
+            // The separation zone in the chart's faint magenta tint.
+            QColor c = Colour(CHMGF);
+            c.setAlpha(150);
+            FillObject(d, i, shift, c, QPen(Qt::NoPen));
+            break;
+        }
+        case WRECKS:
+        case OBSTRN:
+            // The danger line: close black dots.
+            if (r_.properties.dangerOutlines || Dangerous(o, d.prepared->keys[i]))
+                StrokeObject(d, i, shift, PeckedPen(CHBLK, {2, 2}), true);
+            break;
+        case SBDARE:  // its nature as text only (Note)
+            break;
+        default:  // a maritime limit in general: a fine magenta pecked line
+            StrokeObject(d, i, shift, PeckedPen(CHMGD, {6, 3}), true);
             break;
     }
 }

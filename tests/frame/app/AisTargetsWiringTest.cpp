@@ -35,6 +35,7 @@
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/TUpDown.h"
 #include "frame/core/GlobalTables.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/DemoChart.h"
@@ -602,6 +603,90 @@ TEST_F(AisTargetsWiringTest, AHoveredTargetsLabelStaysDarkAtNight) {
     EXPECT_TRUE(labelled) << "the label's box is " << field.name().toStdString() << ", the window colour "
                           << boxColour.name().toStdString();
     EXPECT_LE(RelativeLuminance(field), 0.10) << field.name().toStdString();
+}
+
+// The label of a target under the pointer grows and shrinks with the Chart page's symbol
+// size, as the overlay's labels follow it: x1.5 draws it larger, x0.5 smaller.
+TEST_F(AisTargetsWiringTest, AHoveredTargetsLabelFollowsTheSymbolSize) {
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    const std::uint32_t mmsi = 366000045;
+    const int slot = Vessel(mmsi, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ShowAisTargets());
+    TForm1& f = *form;
+    // The label as the frame shows it: what the frame adds to the chart's picture below
+    // and right of the target, past the target's own symbol.
+    const auto labelBounds = [&] {
+        const PixelPoint at = TargetTable[slot].pixel;
+        const QImage frame = f.Frame().FrameBitmap().convertToFormat(QImage::Format_RGB32);
+        const QImage chart = f.Frame().ChartBitmap().convertToFormat(QImage::Format_RGB32);
+        QRect bounds;
+        for (int y = at.y + 4; y <= at.y + 80; ++y)
+            for (int x = at.x + 20; x <= at.x + 320; ++x)
+                if (frame.valid(x, y) && chart.valid(x, y) && frame.pixel(x, y) != chart.pixel(x, y))
+                    bounds = bounds.united(QRect(x, y, 1, 1));
+        return bounds;
+    };
+    // The pointer rests on the target while fixes come in; the frame of a fix draws the
+    // label. Its bounds once two frames in a row agree.
+    const auto hoveredLabel = [&] {
+        QRect last, now;
+        QElapsedTimer sinceFix;
+        sinceFix.start();
+        const bool drawn = WaitFor(
+            [&] {
+                const PixelPoint at = TargetTable[slot].pixel;
+                EXPECT_TRUE(testsupport::SeenAt(f.MapBox, QPoint(at.x + 2, at.y + 2)));
+                QTest::mouseMove(f.MapBox, QPoint(at.x + 2, at.y + 2));
+                if (sinceFix.elapsed() > 500) {
+                    SendFrom(gps, Sentence("GPGGA,120000,4030.000,S,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"));
+                    sinceFix.restart();
+                }
+                f.iTimers1Timer1();
+                last = now;
+                now = labelBounds();
+                return now.height() > 4 && now == last;
+            },
+            10000);
+        EXPECT_TRUE(drawn) << "no label beside the target";
+        return now;
+    };
+    const QRect normal = hoveredLabel();
+    ASSERT_GT(normal.height(), 8);
+
+    // The symbol size arrows of the Chart page, pressed where they are seen; the
+    // supervision's seconds apply the size, and the tools are closed again.
+    const auto pressSize = [&](const char* arrow, int times) {
+        if (!f.ToolDlg->isVisible()) {
+            ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("ToolBtn"))));
+        }
+        QTabBar* pages = f.ToolDlg->tabBar();
+        ASSERT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
+        auto* button = f.udXfact->findChild<QToolButton*>(QString::fromLatin1(arrow));
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < times; ++i) ASSERT_TRUE(testsupport::ClickVisible(button));
+        for (int s = 0; s < 3; ++s) f.iTimers1Timer3();
+        ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("ToolBtn"))));
+        ASSERT_FALSE(f.ToolDlg->isVisible());
+    };
+    struct Case {
+        const char* arrow;
+        int presses;
+        const char* shown;
+        bool larger;
+    };
+    for (const Case& c : {Case{"up", 5, "x1.5", true}, Case{"down", 10, "x0.5", false}}) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_NO_FATAL_FAILURE(pressSize(c.arrow, c.presses));
+        ASSERT_EQ(f.edXfact->text(), QString::fromLatin1(c.shown));
+        const QRect now = hoveredLabel();
+        const double ratio = double(now.height()) / normal.height();
+        if (c.larger) {
+            EXPECT_GT(ratio, 1.12) << "label " << normal.height() << " px high, now " << now.height();
+        } else {
+            EXPECT_LT(ratio, 0.88) << "label " << normal.height() << " px high, now " << now.height();
+        }
+    }
 }
 
 // The target window as the officer meets it on a Norwegian workstation with INT 1

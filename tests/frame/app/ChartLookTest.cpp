@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -17,8 +19,10 @@
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "chartdata/ColorCalibrator.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
+#include "frame/app/TOffDlg.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ColourTokens.h"
@@ -176,6 +180,73 @@ TEST_F(ChartLookTest, TheSymbolSizeArrowsSizeTheChartsBuoysInEachPresentation) {
     EXPECT_EQ(form->edXfact->text(), QStringLiteral("x0.5"));
     for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
     EXPECT_LT(Measure().buoy.height(), normal.buoy.height() * 4 / 5) << "x0.5 again in S 52";
+}
+
+// The presentation shown at the exit comes back at the next start with the symbol size it
+// had: the Chart page shows that size and the chart's buoys are drawn at it, in S 52 and
+// in INT 1 alike.
+TEST_F(ChartLookTest, ThePresentationShownAtExitKeepsItsSymbolSizeAfterARestart) {
+    // An installed workstation: its settings are saved at the exit.
+    ASSERT_TRUE(WriteStartSettings(folder.Path()));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenChartPage());
+    // Layer set "1", where buoys are drawn, chosen at its button.
+    const int side = form->rbFull1->height();
+    ASSERT_TRUE(testsupport::ClickVisibleAt(form->rbFull1, QPoint(side / 2, side / 2)));
+    ASSERT_TRUE(form->rbFull1->isChecked());
+    // Its item "Buoys and beacons" ticked at its box.
+    QListWidgetItem* buoys = form->cklChart->item(6);
+    if (buoys->checkState() != Qt::Checked) {
+        const QRect row = form->cklChart->visualItemRect(buoys);
+        ASSERT_TRUE(testsupport::ClickVisibleAt(form->cklChart->viewport(),
+                                                QPoint(row.left() + row.height() / 2, row.center().y())));
+    }
+    ASSERT_EQ(buoys->checkState(), Qt::Checked);
+    for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
+    const Sizes normal = Measure();
+    ASSERT_GT(normal.buoy.height(), 3) << "the red can buoy is drawn";
+
+    struct Case {
+        const char* name;
+        bool int1;
+        const char* shown;
+        bool larger;
+    };
+    const Case cases[] = {{"S 52 at x0.5", false, "x0.5", false}, {"INT 1 at x1.5", true, "x1.5", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolButton* presentation = c.int1 ? form->btnInt1 : form->btnS52;
+        if (!presentation->isChecked()) {
+            ASSERT_TRUE(testsupport::ClickVisible(presentation));
+        }
+        // The arrow towards the size wanted, pressed until the page shows it.
+        const char* arrow = c.larger ? "up" : "down";
+        for (int i = 0; i < 10 && form->edXfact->text() != QString::fromLatin1(c.shown); ++i)
+            ASSERT_NO_FATAL_FAILURE(PressSize(arrow, 1));
+        ASSERT_EQ(form->edXfact->text(), QString::fromLatin1(c.shown));
+
+        // Exit as the navigator takes it (the tool bar's Exit, then the dialog's), and a
+        // new start in the same program folder.
+        ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("OffToolBtn"))));
+        ASSERT_TRUE(OffDlg != nullptr && OffDlg->isVisible());
+        ASSERT_TRUE(testsupport::ClickVisible(OffDlg->ExitBtn));
+        ASSERT_TRUE(Exiting);
+        form.reset();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenChartPage());
+        EXPECT_TRUE((c.int1 ? form->btnInt1 : form->btnS52)->isChecked());
+        EXPECT_EQ(form->edXfact->text(), QString::fromLatin1(c.shown));
+        // The supervision's seconds apply the size the start showed.
+        for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
+        const int height = Measure().buoy.height();
+        if (c.larger) {
+            EXPECT_GT(height, normal.buoy.height() * 5 / 4) << "buoy " << normal.buoy.height() << " px at x1.0";
+        } else {
+            EXPECT_LT(height, normal.buoy.height() * 4 / 5) << "buoy " << normal.buoy.height() << " px at x1.0";
+        }
+    }
 }
 
 // The colour of a token in the paper chart's colour table of a light (DAY, DUSK, NIGHT)
