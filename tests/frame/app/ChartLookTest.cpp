@@ -18,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartdata/ColorCalibrator.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ColourSchemes.h"
@@ -28,6 +29,7 @@
 #include "platform/chartengine/ColourTokens.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/win/ProgramFolder.h"
+#include "tests/support/DrawnBlot.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
@@ -40,34 +42,8 @@ constexpr geodesy::LatLon kWater{-40.52, -19.985};
 constexpr geodesy::LatLon kCentre{-40.505, -19.975};
 constexpr std::uint32_t kScale = 25000;
 
-// The pixels within `radius` of a point that `match` takes, and their bounds.
-struct Blot {
-    int count = 0;
-    QRect bounds;
-    double topX = 0.0, bottomX = 0.0;  // mean x of the top and bottom thirds
-};
-template <typename Match>
-Blot FindBlot(const QImage& image, QRect area, Match match) {
-    Blot b;
-    std::vector<QPoint> found;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.rect().contains(x, y) && match(image.pixelColor(x, y))) {
-                found.emplace_back(x, y);
-                b.bounds = b.bounds.united(QRect(x, y, 1, 1));
-            }
-    b.count = static_cast<int>(found.size());
-    if (found.empty()) return b;
-    const int third = std::max(1, b.bounds.height() / 3);
-    int top = 0, bottom = 0;
-    for (const QPoint& p : found) {
-        if (p.y() < b.bounds.top() + third) b.topX += p.x(), ++top;
-        if (p.y() > b.bounds.bottom() - third) b.bottomX += p.x(), ++bottom;
-    }
-    b.topX /= std::max(top, 1);
-    b.bottomX /= std::max(bottom, 1);
-    return b;
-}
+using testsupport::Blot;
+using testsupport::FindBlot;
 
 // A strong red: the can buoy's paint in any palette.
 bool Red(const QColor& c) { return c.red() > 2 * c.green() + 20 && c.red() > 2 * c.blue() + 20; }
@@ -102,15 +78,7 @@ protected:
         form->iTimers1Timer1();
         return form->Frame().ChartBitmap();
     }
-    // The Chart page of the tool pages, opened with the Tools button and its tab.
-    void OpenChartPage() {
-        if (!form->ToolDlg->isVisible()) {
-            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
-        }
-        QTabBar* pages = form->ToolDlg->tabBar();
-        ASSERT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
-        ASSERT_EQ(form->ToolDlg->currentIndex(), TForm1::kPageChart);
-    }
+    void OpenChartPage() { OpenToolPage(*form, TForm1::kPageChart); }
     // Presses one arrow of the symbol size `times` times and lets the supervision's
     // seconds apply it.
     void PressSize(const char* arrow, int times) {
@@ -119,17 +87,8 @@ protected:
         for (int i = 0; i < times; ++i) ASSERT_TRUE(testsupport::ClickVisible(button));
         for (int s = 0; s < 3; ++s) form->iTimers1Timer3();
     }
-    // Day (0), dusk (1) or night (2) chosen in the Daylight box with its keys.
-    void ChooseDaylight(int entry) {
-        QComboBox* daylight = form->Daylight;
-        daylight->setFocus();
-        daylight->setCurrentIndex(entry);
-        ASSERT_EQ(daylight->currentIndex(), entry);
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return DayMode == entry && !form->PaletteRefreshPending;
-        }));
-    }
+    // Day, dusk or night chosen with the keypad's keys.
+    void ChooseDaylight(int entry) { ChooseDaylightByKeys(*form, entry); }
     // What is drawn of the red can buoy: the bounds of its red paint.
     struct Sizes {
         QRect buoy;

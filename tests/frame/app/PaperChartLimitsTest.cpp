@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BundledChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartdata/ColorCalibrator.h"
 #include "frame/app/ColourSchemes.h"
 #include "platform/win/ProgramFolder.h"
@@ -58,34 +59,16 @@ protected:
         EXPECT_TRUE(form->Chart()->DisplayView(ChartViewId::Main)->PositionToPixel(geodesy::ToUnits({lat, lon}), p));
         return {p.x, p.y};
     }
-    // The Chart page of the tool pages, opened with the Tools button and its tab.
-    void OpenChartPage() {
-        if (!form->ToolDlg->isVisible()) {
-            ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("ToolBtn"))));
-        }
-        QTabBar* pages = form->ToolDlg->tabBar();
-        ASSERT_TRUE(testsupport::ClickVisibleAt(pages, pages->tabRect(TForm1::kPageChart).center()));
-        ASSERT_EQ(form->ToolDlg->currentIndex(), TForm1::kPageChart);
-    }
+    void OpenChartPage() { OpenToolPage(*form, TForm1::kPageChart); }
     // A presentation button clicked where it is seen, and the picture drawn with it.
     void Press(QToolButton* button) {
         ASSERT_TRUE(testsupport::ClickVisible(button));
         ASSERT_TRUE(button->isChecked());
         ASSERT_NO_FATAL_FAILURE(TakePicture());
     }
-    // Day, dusk or night: the keypad's darker key pressed until the Daylight box shows
-    // it (the workstation starts by day), and the picture drawn in that palette.
+    // Day, dusk or night chosen with the keypad, and the picture drawn in that palette.
     void ChooseDaylight(int entry) {
-        QComboBox* daylight = form->Daylight;
-        if (daylight->currentIndex() == entry) return;
-        daylight->setFocus();
-        for (int i = 0; i < 3 && daylight->currentIndex() < entry; ++i)
-            QTest::keyClick(daylight, Qt::Key_Slash, Qt::KeypadModifier);
-        ASSERT_EQ(daylight->currentIndex(), entry);
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return DayMode == entry && !form->PaletteRefreshPending;
-        }));
+        ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, entry));
         ASSERT_NO_FATAL_FAILURE(TakePicture());
     }
     // The view's current picture taken into the chart's bitmap by the display ticks (its

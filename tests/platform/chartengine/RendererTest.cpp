@@ -13,6 +13,7 @@
 
 #include "platform/chartengine/Renderer.h"
 #include "tests/platform/chartengine/DrawTestSupport.h"
+#include "tests/support/DrawnBlot.h"
 #include "tests/support/GuiApplication.h"
 
 using namespace chartengine;
@@ -475,34 +476,8 @@ TEST(RendererTest, TideStationsAreDrawnOverTheChartWhileTheirDataSetIsOn) {
 
 namespace {
 
-// The pixels of one colour within `radius` of a point, with their bounds and the mean x
-// of their top and bottom thirds.
-struct Blot {
-    int count = 0;
-    QRect bounds;
-    double topX = 0.0, bottomX = 0.0;
-};
-Blot FindBlot(const QImage& image, QPoint at, int radius, QRgb colour) {
-    Blot b;
-    std::vector<QPoint> found;
-    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
-        for (int x = at.x() - radius; x <= at.x() + radius; ++x)
-            if (image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
-                found.emplace_back(x, y);
-                b.bounds = b.bounds.united(QRect(x, y, 1, 1));
-            }
-    b.count = static_cast<int>(found.size());
-    if (found.empty()) return b;
-    const int third = std::max(1, b.bounds.height() / 3);
-    int top = 0, bottom = 0;
-    for (const QPoint& p : found) {
-        if (p.y() < b.bounds.top() + third) b.topX += p.x(), ++top;
-        if (p.y() > b.bounds.bottom() - third) b.bottomX += p.x(), ++bottom;
-    }
-    b.topX /= std::max(top, 1);
-    b.bottomX /= std::max(bottom, 1);
-    return b;
-}
+using testsupport::Blot;
+using testsupport::FindBlot;
 
 }  // namespace
 
