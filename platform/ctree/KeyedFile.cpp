@@ -1385,6 +1385,45 @@ bool KeyedFile::InTransaction() const {
     return impl_->db != nullptr && (impl_->conn->depth > 0 || impl_->conn->UndoActive());
 }
 
+int KeyedFile::KeepOutOfUndo(int index, const Key& key, int significantBytes) {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    const IndexDefinition* ix = d.FindIndex(index);
+    if (ix == nullptr) return kNoSuchKey;
+    Connection& c = *d.conn;
+    if (c.UndoActive() || !c.JournalPresent()) return kOk;
+    if (d.ChangeRefused()) return kWriteFailed;
+    const std::size_t keyLength = KeyLength(*ix);
+    const std::size_t significant = std::min(static_cast<std::size_t>(std::max(significantBytes, 0)), keyLength);
+    const Key ordered = d.Transform(*ix, key.data(), key.size());
+    Key low(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(significant));
+    Key high = low;
+    low.resize(keyLength, 0x00);
+    high.resize(keyLength, 0xFF);
+    std::vector<sqlite3_int64> rows;
+    {
+        Statement s(d.db, "SELECT rid FROM " + d.table + " WHERE " + Column(index) + " BETWEEN ?1 AND ?2");
+        if (!s.Valid()) return kWriteFailed;
+        sqlite3_bind_blob(s.Get(), 1, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s.Get(), 2, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s.Get()) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s.Get(), 0));
+    }
+    if (rows.empty()) return kOk;
+    // Each row in a change of its own would cost a commit per point: all in one.
+    const bool own = c.depth == 0;
+    if (!c.Exec(d.db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT keep_out")) return kWriteFailed;
+    bool ok = true;
+    for (sqlite3_int64 rid : rows)
+        if (!(ok = c.TakeOutOfUndo(d.table, rid))) break;
+    if (ok && c.Exec(d.db, own ? "COMMIT" : "RELEASE keep_out")) return kOk;
+    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) c.RefusedForRoom();
+    if (sqlite3_get_autocommit(d.db) == 0)
+        Exec(d.db, own ? "ROLLBACK" : "ROLLBACK TO keep_out; RELEASE keep_out");
+    else if (!own)
+        c.lost = true;
+    return kWriteFailed;
+}
+
 int KeyedFile::BatchStart(int index, const Key& key, int significantBytes, void* buffer, std::size_t bufferSize,
                           BatchCounts& counts) {
     Impl& d = *impl_;
