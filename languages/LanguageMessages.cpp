@@ -48,18 +48,38 @@ std::filesystem::path LanguageMessageFile(const std::filesystem::path& folder, i
     return folder / (entry + ".lng");
 }
 
-std::string LanguageMessageText(const std::string& section, int number) {
+std::string LanguageMessageText(const std::string& section, int number, const std::vector<std::string>& values) {
     const auto& service = Service();
     const std::filesystem::path folder = service.programFolder ? service.programFolder() : platform::ProgramFolder();
     const int index = service.languageIndex ? service.languageIndex() : -1;
     const std::string entry = service.languageEntry ? service.languageEntry() : std::string();
-    const platform::IniFile file(LanguageMessageFile(folder, index, entry));
+    std::filesystem::path path = LanguageMessageFile(folder, index, entry);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        if (const auto assets = platform::AssetsFolder();
+            assets && std::filesystem::is_regular_file(*assets / path.filename(), ec))
+            path = *assets / path.filename();
+    }
+    const platform::IniFile file(path);
     const std::string key = std::to_string(number);
-    return file.ReadString(section, key, "Error:" + key);
+    std::string text = file.ReadString(section, key, "Error:" + key);
+    // Each "%n" once, left to right: a value that holds "%2" itself stays as it is.
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t n = at + 1 < text.size() ? static_cast<std::size_t>(text[at + 1] - '1') : values.size();
+        if (text[at] == '%' && n < values.size() && n < 9) {
+            out += values[n];
+            ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
 }
 
-void ShowLanguageMessage(const std::string& section, int number, unsigned flags) {
-    const std::string text = LanguageMessageText(section, number);
+void ShowLanguageMessage(const std::string& section, int number, unsigned flags,
+                         const std::vector<std::string>& values) {
+    const std::string text = LanguageMessageText(section, number, values);
     const auto& service = Service();
     if (service.closeSplash) service.closeSplash();
     platform::Trace("<ShowLanguageMessage> " + section + " " + std::to_string(number) + ": " + text);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace languages {
 
@@ -37,12 +38,15 @@ std::string SelectedLanguageEntry();
 // selected, whatever that entry is; else the selected entry's file.
 std::filesystem::path LanguageMessageFile(const std::filesystem::path& folder, int index, const std::string& entry);
 
-// Shows message `number` of `section`. Flags exactly 16 make it fatal: the timers stop
-// before the box shows and the ordered exit runs after it closes. Any other flags show
-// the box and return. GUI thread only.
-void ShowLanguageMessage(const std::string& section, int number, unsigned flags);
+// Shows message `number` of `section`, its "%1", "%2", ... replaced by `values` in order.
+// Flags exactly 16 make it fatal: the timers stop before the box shows and the ordered
+// exit runs after it closes. Any other flags show the box and return. GUI thread only.
+void ShowLanguageMessage(const std::string& section, int number, unsigned flags,
+                         const std::vector<std::string>& values = {});
 
-// The text that ShowLanguageMessage would show (tests, traces).
-std::string LanguageMessageText(const std::string& section, int number);
+// The text that ShowLanguageMessage would show (tests, traces). Read from the program
+// folder's language file, or, where the folder has no file of that name (a start that
+// found no room to copy it), from the installed one.
+std::string LanguageMessageText(const std::string& section, int number, const std::vector<std::string>& values = {});
 
 }  // namespace languages

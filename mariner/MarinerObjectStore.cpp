@@ -531,6 +531,22 @@ bool MarinerObjectStore::ReadHeader(std::uint32_t id, MarinerObjectHeader& heade
 bool MarinerObjectStore::RewriteHeader(const MarinerObjectHeader& header) {
     MarinerObjectHeader scratch;
     if (id_.ReadByKey(kIdIndex, IdKey(header.id), &scratch, sizeof scratch) != ctree::kOk) return false;
+    // Beside a restore's open set the object is the officer's whole: its points and texts
+    // stay with the header whatever becomes of the restore.
+    if (!id_.InTransaction() && id_.UndoablePaused()) {
+        if (id_.Begin() != ctree::kOk) return false;
+        int rc = id_.Rewrite(&header, sizeof header);
+        if (rc == ctree::kOk) rc = point_.KeepOutOfUndo(kPointIndex, PointKey(header.id, 0), 4);
+        if (rc == ctree::kOk && info_.IsOpen())
+            rc = info_.KeepOutOfUndo(kInfoRecordIndex, LowestPointKey(header.id), 4);
+        if (rc == ctree::kOk) {
+            rc = id_.Commit();
+        } else {
+            id_.Rollback();
+        }
+        StoreResult = static_cast<std::int16_t>(rc);
+        return rc == ctree::kOk;
+    }
     StoreResult = static_cast<std::int16_t>(id_.Rewrite(&header, sizeof header));
     return StoreResult == ctree::kOk;
 }

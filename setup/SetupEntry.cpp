@@ -6,6 +6,7 @@
 
 #include "platform/libs/MessageBox.h"
 #include "platform/libs/SingleInstance.h"
+#include "platform/win/ProgramFolder.h"
 #include "platform/win/TerminationSignals.h"
 #include "platform/win/Trace.h"
 #include "setup/SetupManager.h"
@@ -22,7 +23,10 @@ int SetupMain(int argc, char** argv) {
         platform::Trace("<setup> The setup program is already running");
         return 0;
     }
-    if (IsTitleHeld(kOtherEditionTitle) || IsTitleHeld(kMainProgramTitle)) {
+    // The workstation on this program folder is found also when it was started with
+    // another temporary folder or by another user: it holds the folder itself.
+    if (IsTitleHeld(kOtherEditionTitle) || IsTitleHeld(kMainProgramTitle) ||
+        IsFolderHeld(platform::ProgramFolder(), kMainProgramTitle)) {
         title.Release();
         ShowMessageBox("Stop Ruruza and try again!", "Error !", BoxIcon::Warning);
         return 0;

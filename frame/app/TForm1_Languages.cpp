@@ -120,10 +120,20 @@ void TForm1::BuildLanguageList() {
 void TForm1::InstallLanguageMessages() {
     languages::LanguageMessageService service;
     service.programFolder = [] { return platform::ProgramFolder(); };
-    service.languageIndex = [this] { return cmbLanguage != nullptr ? cmbLanguage->currentIndex() : -1; };
-    service.languageEntry = [this] {
-        return cmbLanguage != nullptr ? cmbLanguage->currentText().toStdString() : std::string();
+    // Until the second stage fills the list (it holds its placeholder "1" alone), a message
+    // of the first stage is in the language the settings choose, as the list will show it.
+    const auto chosen = [this]() -> std::pair<int, std::string> {
+        if (cmbLanguage == nullptr) return {-1, {}};
+        if (cmbLanguage->count() != 1 || cmbLanguage->itemText(0) != QStringLiteral("1"))
+            return {cmbLanguage->currentIndex(), cmbLanguage->currentText().toStdString()};
+        const std::vector<std::string> files = languages::ListLanguageFiles(platform::ProgramFolder());
+        if (files.empty()) return {-1, {}};
+        const int stored = SettingsRecord.language;
+        const int index = stored >= 0 && stored < static_cast<int>(files.size()) ? stored : 0;
+        return {index, files[static_cast<std::size_t>(index)]};
     };
+    service.languageIndex = [chosen] { return chosen().first; };
+    service.languageEntry = [chosen] { return chosen().second; };
     service.closeSplash = [] {
         if (frmSplash == nullptr) return;
         delete frmSplash;

@@ -917,7 +917,7 @@ void TForm1::ApplyStartSettingsBody() {
     const std::filesystem::path symbols = platform::ProgramFileOrShipped("\\symbols4.bmp");
     if (!symbols_.Load(symbols)) {
         platform::Trace("<TForm1::StartUp> The symbol bitmap " + symbols.string() + " cannot be read");
-        return languages::ShowLanguageMessage("Critical", 1, languages::kMessageStop);
+        return languages::ShowLanguageMessage("Critical", 1, languages::kMessageStop, {symbols.string()});
     }
     chartFrame_->SetSymbolBitmap(&symbols_);
     ApplyDrawingToolStartValues();

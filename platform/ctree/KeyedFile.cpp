@@ -26,6 +26,9 @@ constexpr int kApplicationId = 0x5A4B4631;
 constexpr long long kWalKeptBytes = 4ll * 1024 * 1024;
 // The room an undoable set keeps on its disk for its undo (beside the file, in its lock).
 constexpr off_t kUndoRoomBytes = 8 * 1024 * 1024;
+// The rows an undoable set added that were changed beside it: its undo leaves them.
+constexpr char kKeptTable[] =
+    "CREATE TABLE IF NOT EXISTS undo_kept(tbl TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY(tbl, rid));";
 
 std::string Table(int dataFile) { return "data" + std::to_string(dataFile); }
 std::string Column(int index) { return "k" + std::to_string(index); }
@@ -219,7 +222,8 @@ struct Connection {
         journaled = DataTables();
         std::string sql =
             "CREATE TABLE IF NOT EXISTS undo_log(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, lo INTEGER NOT NULL, "
-            "hi INTEGER NOT NULL, image INTEGER NOT NULL);"
+            "hi INTEGER NOT NULL, image INTEGER NOT NULL);" +
+            std::string(kKeptTable) +
             "CREATE TEMP TABLE IF NOT EXISTS undo_base(tbl TEXT PRIMARY KEY, base INTEGER NOT NULL);";
         for (const std::string& t : journaled) {
             const std::string image = "undo_image_" + t;
@@ -367,9 +371,13 @@ struct Connection {
     bool UndoEntry(const std::string& t, sqlite3_int64 seq, sqlite3_int64 lo, sqlite3_int64 hi, bool image) {
         if (std::find(journaled.begin(), journaled.end(), t) == journaled.end()) journaled.push_back(t);
         {
-            Statement remove(db, "DELETE FROM " + t + " WHERE rid BETWEEN ?1 AND ?2");
+            // The rows a set added go, but those changed beside it since: the officer's stand.
+            const bool kept = !image && TableExists("undo_kept");
+            Statement remove(db, "DELETE FROM " + t + " WHERE rid BETWEEN ?1 AND ?2" +
+                                     (kept ? " AND rid NOT IN (SELECT rid FROM undo_kept WHERE tbl = ?3)" : ""));
             sqlite3_bind_int64(remove.Get(), 1, lo);
             sqlite3_bind_int64(remove.Get(), 2, hi);
+            if (kept) sqlite3_bind_text(remove.Get(), 3, t.c_str(), -1, SQLITE_TRANSIENT);
             if (!remove.Valid() || sqlite3_step(remove.Get()) != SQLITE_DONE) return false;
         }
         if (!image) return true;
@@ -394,9 +402,44 @@ struct Connection {
         return Exec(db, "DELETE FROM " + imageTable + " WHERE seq = " + std::to_string(seq));
     }
 
+    // A change made beside an open set (not in a piece of it) to row `rid` of `t`, within
+    // the change's transaction: the set's undo leaves the row as that change leaves it. The
+    // former images the set kept of the row are dropped, and a row the set added is kept
+    // out of the removal of the set's rows. A later piece that changes the row again keeps
+    // the image of the officer's version, which its undo then puts back.
+    bool TakeOutOfUndo(const std::string& t, sqlite3_int64 rid) {
+        bool added = false, imaged = false;
+        {
+            Statement find(db,
+                           "SELECT coalesce(max(image = 0), 0), coalesce(max(image), 0) FROM undo_log WHERE tbl = ?1 "
+                           "AND lo <= ?2 AND hi >= ?2");
+            if (!find.Valid()) return false;
+            sqlite3_bind_text(find.Get(), 1, t.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(find.Get(), 2, rid);
+            if (sqlite3_step(find.Get()) != SQLITE_ROW) return false;
+            added = sqlite3_column_int(find.Get(), 0) != 0;
+            imaged = sqlite3_column_int(find.Get(), 1) != 0;
+        }
+        const std::string row = std::to_string(rid);
+        const std::string quoted = "'" + t + "'";
+        std::string sql;
+        if (imaged) {
+            if (TableExists("undo_image_" + t))
+                sql += "DELETE FROM undo_image_" + t + " WHERE seq IN (SELECT seq FROM undo_log WHERE tbl = " + quoted +
+                       " AND image = 1 AND lo = " + row + ");";
+            sql += "DELETE FROM undo_log WHERE tbl = " + quoted + " AND image = 1 AND lo = " + row + ";";
+        }
+        if (added) {
+            if (!TableExists("undo_kept")) sql += kKeptTable;
+            sql += "INSERT OR IGNORE INTO undo_kept(tbl, rid) VALUES(" + quoted + ", " + row + ");";
+        }
+        return sql.empty() || Exec(db, sql);
+    }
+
     // Empties the journal (its set is kept or undone).
     bool ClearJournal() {
         std::string sql = "DELETE FROM undo_log;";
+        if (TableExists("undo_kept")) sql += "DELETE FROM undo_kept;";
         for (const std::string& t : DataTables())
             if (TableExists("undo_image_" + t)) sql += "DELETE FROM undo_image_" + t + ";";
         return Exec(db, sql);
@@ -794,6 +837,37 @@ struct KeyedFile::Impl {
         return kWriteFailed;
     }
 
+    // Runs `change`, a rewrite or deletion of row `rid`. Beside an open undoable set (not
+    // in a piece of it) the row leaves the set's undo in the change's own transaction: what
+    // the officer saves is on disk when the call returns and is never undone with the set.
+    template <typename F>
+    int ChangeOfRow(sqlite3_int64 rid, F&& change) {
+        Connection& c = *conn;
+        if (c.UndoActive() || !c.JournalPresent()) return change();
+        const bool own = c.depth == 0;
+        if (!c.Exec(db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT beside_undo")) return kWriteFailed;
+        int result = kWriteFailed;
+        if (c.TakeOutOfUndo(table, rid)) {
+            result = change();
+        } else if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_FULL) {
+            c.RefusedForRoom();
+        }
+        if (result == kOk) {
+            if (c.Exec(db, own ? "COMMIT" : "RELEASE beside_undo")) return kOk;
+            if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_FULL) c.RefusedForRoom();
+            result = kWriteFailed;
+        }
+        if (sqlite3_get_autocommit(db) == 0) {
+            if (own)
+                Exec(db, "ROLLBACK");
+            else
+                Exec(db, "ROLLBACK TO beside_undo; RELEASE beside_undo");
+        } else if (!own) {
+            c.lost = true;  // SQLite rolled the caller's transaction back
+        }
+        return result;
+    }
+
     // A change may not run: its transaction is gone (it would be stored on its own).
     bool ChangeRefused() const {
         if (conn->UndoActive()) return conn->undo->lost;
@@ -1027,16 +1101,19 @@ int KeyedFile::Rewrite(const void* record, std::size_t length) {
     int n = 2;
     for (const IndexDefinition& ix : d.def.indexes) sql += ", " + Column(ix.number) + " = ?" + std::to_string(n++);
     sql += " WHERE rid = ?" + std::to_string(n);
-    sqlite3_stmt* s = d.Prepare(sql);
-    if (s == nullptr) return kWriteFailed;
     const auto* bytes = static_cast<const std::uint8_t*>(record);
-    sqlite3_bind_blob(s, 1, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
-    d.BindKeys(s, 2, bytes, length);
-    sqlite3_bind_int64(s, n, d.currentRow);
-    const int result = d.ResultOfChange(sqlite3_step(s));
-    sqlite3_reset(s);
+    const int result = d.ChangeOfRow(d.currentRow, [&] {
+        sqlite3_stmt* s = d.Prepare(sql);
+        if (s == nullptr) return kWriteFailed;
+        sqlite3_bind_blob(s, 1, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
+        d.BindKeys(s, 2, bytes, length);
+        sqlite3_bind_int64(s, n, d.currentRow);
+        const int rc = d.ResultOfChange(sqlite3_step(s));
+        sqlite3_reset(s);
+        if (rc != kOk) return rc;
+        return sqlite3_changes(d.db) == 0 ? kNoCurrentRecord : kOk;
+    });
     if (result != kOk) return result;
-    if (sqlite3_changes(d.db) == 0) return kNoCurrentRecord;
     d.current.assign(bytes, bytes + length);
     d.rewritten.insert(d.currentRow);
     return kOk;
@@ -1047,13 +1124,16 @@ int KeyedFile::DeleteCurrent() {
     if (d.db == nullptr) return kNotOpen;
     if (d.ChangeRefused()) return kWriteFailed;
     if (!d.haveCurrent || d.currentDeleted) return kNoCurrentRecord;
-    sqlite3_stmt* s = d.Prepare("DELETE FROM " + d.table + " WHERE rid = ?1");
-    if (s == nullptr) return kWriteFailed;
-    sqlite3_bind_int64(s, 1, d.currentRow);
-    const int result = d.ResultOfChange(sqlite3_step(s));
-    sqlite3_reset(s);
+    const int result = d.ChangeOfRow(d.currentRow, [&] {
+        sqlite3_stmt* s = d.Prepare("DELETE FROM " + d.table + " WHERE rid = ?1");
+        if (s == nullptr) return kWriteFailed;
+        sqlite3_bind_int64(s, 1, d.currentRow);
+        const int rc = d.ResultOfChange(sqlite3_step(s));
+        sqlite3_reset(s);
+        if (rc != kOk) return rc;
+        return sqlite3_changes(d.db) == 0 ? kNoCurrentRecord : kOk;
+    });
     if (result != kOk) return result;
-    if (sqlite3_changes(d.db) == 0) return kNoCurrentRecord;
     d.currentDeleted = true;
     return kOk;
 }
@@ -1303,6 +1383,45 @@ std::uint64_t KeyedFile::RoomRefusals() const { return impl_->db != nullptr ? im
 
 bool KeyedFile::InTransaction() const {
     return impl_->db != nullptr && (impl_->conn->depth > 0 || impl_->conn->UndoActive());
+}
+
+int KeyedFile::KeepOutOfUndo(int index, const Key& key, int significantBytes) {
+    Impl& d = *impl_;
+    if (d.db == nullptr) return kNotOpen;
+    const IndexDefinition* ix = d.FindIndex(index);
+    if (ix == nullptr) return kNoSuchKey;
+    Connection& c = *d.conn;
+    if (c.UndoActive() || !c.JournalPresent()) return kOk;
+    if (d.ChangeRefused()) return kWriteFailed;
+    const std::size_t keyLength = KeyLength(*ix);
+    const std::size_t significant = std::min(static_cast<std::size_t>(std::max(significantBytes, 0)), keyLength);
+    const Key ordered = d.Transform(*ix, key.data(), key.size());
+    Key low(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(significant));
+    Key high = low;
+    low.resize(keyLength, 0x00);
+    high.resize(keyLength, 0xFF);
+    std::vector<sqlite3_int64> rows;
+    {
+        Statement s(d.db, "SELECT rid FROM " + d.table + " WHERE " + Column(index) + " BETWEEN ?1 AND ?2");
+        if (!s.Valid()) return kWriteFailed;
+        sqlite3_bind_blob(s.Get(), 1, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s.Get(), 2, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s.Get()) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s.Get(), 0));
+    }
+    if (rows.empty()) return kOk;
+    // Each row in a change of its own would cost a commit per point: all in one.
+    const bool own = c.depth == 0;
+    if (!c.Exec(d.db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT keep_out")) return kWriteFailed;
+    bool ok = true;
+    for (sqlite3_int64 rid : rows)
+        if (!(ok = c.TakeOutOfUndo(d.table, rid))) break;
+    if (ok && c.Exec(d.db, own ? "COMMIT" : "RELEASE keep_out")) return kOk;
+    if ((sqlite3_extended_errcode(d.db) & 0xFF) == SQLITE_FULL) c.RefusedForRoom();
+    if (sqlite3_get_autocommit(d.db) == 0)
+        Exec(d.db, own ? "ROLLBACK" : "ROLLBACK TO keep_out; RELEASE keep_out");
+    else if (!own)
+        c.lost = true;
+    return kWriteFailed;
 }
 
 int KeyedFile::BatchStart(int index, const Key& key, int significantBytes, void* buffer, std::size_t bufferSize,

@@ -196,6 +196,12 @@ public:
     // the first entries, BatchNext the next ones, BatchEnd frees it. Each returns kOk with
     // at least one entry, else kNoSuchKey (nothing more) or another code. A batch does not
     // touch the current record, and the records may be rewritten while it runs.
+    // Beside an open undoable set (between its pieces): the records whose key of `index`
+    // begins with the first `significantBytes` of `key` leave the set's undo, as a rewrite
+    // of each would take it out (the officer's save of an object whose header alone
+    // changed keeps its points with it). kOk also when no set is open.
+    int KeepOutOfUndo(int index, const Key& key, int significantBytes);
+
     int BatchStart(int index, const Key& key, int significantBytes, void* buffer, std::size_t bufferSize,
                    BatchCounts& counts);
     int BatchNext(void* buffer, std::size_t bufferSize, BatchCounts& counts);

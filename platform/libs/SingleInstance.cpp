@@ -2,16 +2,20 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -276,4 +280,60 @@ void FolderHold::Release() {
 bool AskFolderHolderToComeForward(const std::filesystem::path& folder, const std::string& title) {
     return SendComeForward(QString::fromStdString(FolderServerName(folder, title)),
                            QLocalSocket::AbstractNamespaceOption);
+}
+
+namespace {
+
+// Whether the process `pid` has `file` open (its descriptors as the system lists them).
+// Unknown (another user's process, or one not seen from here) counts as open.
+bool HasOpen(long pid, const std::filesystem::path& file) {
+    if (pid <= 0) return true;
+    std::error_code ec;
+    std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
+    if (ec) return true;
+    for (const auto& fd : fds) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError) == file) return true;
+    }
+    return false;
+}
+
+// Whether the system lists an flock on `file` (dev and inode as /proc/locks gives them:
+// major and minor in hex, the inode in decimal). A lock is listed only while its holder
+// has the file open, so a listed lock is a live holder's. A lock on the same inode number
+// of a device named otherwise (file systems that give stat another device than their
+// locks) counts when its holder has this file open.
+bool FlockListed(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream in(line);
+        std::string number, type, mode, access, place;
+        long pid = 0;
+        if (!(in >> number >> type) || type == "->" || type != "FLOCK") continue;
+        if (!(in >> mode >> access >> pid >> place)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (inode != static_cast<unsigned long long>(st.st_ino)) continue;
+        if ((major == ::major(st.st_dev) && minor == ::minor(st.st_dev)) || HasOpen(pid, file)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsFolderHeld(const std::filesystem::path& folder, const std::string& title) {
+    {
+        QLocalSocket socket;
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(QString::fromStdString(FolderServerName(folder, title)));
+        if (socket.waitForConnected(300)) {
+            socket.disconnectFromServer();
+            return true;
+        }
+    }
+    return FlockListed(FolderLockFile(folder, title));
 }

@@ -72,6 +72,12 @@ private:
 // when no holder took the request.
 bool AskFolderHolderToComeForward(const std::filesystem::path& folder, const std::string& title);
 
+// True when a live process holds `folder` for `title` (this one included): its server
+// answers, or, where it does not (still starting, or in another network namespace), the
+// system lists a lock on the folder's lock file. Only looks: the lock is never taken, not
+// even for a moment, so that a copy starting meanwhile never finds it taken by a probe.
+bool IsFolderHeld(const std::filesystem::path& folder, const std::string& title);
+
 // The lock file and the local server name (abstract namespace) of a program folder.
 std::filesystem::path FolderLockFile(const std::filesystem::path& folder, const std::string& title);
 std::string FolderServerName(const std::filesystem::path& folder, const std::string& title);

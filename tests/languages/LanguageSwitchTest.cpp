@@ -310,6 +310,21 @@ TEST(LanguageMessages, ReadFromTheFileOfTheListAndFatalOnlyForTheStopIconAlone) 
     languages::SetLanguageMessageService(previous);
 }
 
+// A folder whose language file could not be copied (no room at the first start): its
+// messages are read from the installed file, with their values in place.
+TEST(LanguageMessages, AFolderWithoutItsLanguageFileReadsTheInstalledOne) {
+    testsupport::TempProgramFolder folder("zavivu-langnone");
+    languages::LanguageMessageService service;
+    service.programFolder = [&] { return folder.Path(); };
+    const auto previous = languages::SetLanguageMessageService(service);
+    EXPECT_EQ(languages::LanguageMessageText("Critical", 1, {"/x/symbols4.bmp"}),
+              "The symbol picture /x/symbols4.bmp cannot be read: the chart workstation stops.");
+    // The folder's own file, where there is one, even one that lacks the text.
+    std::ofstream(folder.Path() / "english.lng") << "[Critical]\n2=Other\n";
+    EXPECT_EQ(languages::LanguageMessageText("Critical", 1, {"/x/symbols4.bmp"}), "Error:1");
+    languages::SetLanguageMessageService(previous);
+}
+
 }  // namespace
 
 #include "LanguageSwitchTest.moc"

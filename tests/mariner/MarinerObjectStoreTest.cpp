@@ -247,6 +247,35 @@ TEST_F(MarinerOperations, DeleteLeavesNoRowsOfTheObject) {
     EXPECT_EQ(store.InfoFile().Count(), 1u);
 }
 
+// The officer renames an object that a restore's set brought in, between the set's
+// pieces: undone (a disk that filled, a kill), the set leaves that object whole as the
+// officer saved it, with its points and texts, and takes back the rest of its own.
+TEST_F(MarinerOperations, AnObjectRenamedBesideARestoreStaysWholeThroughItsUndo) {
+    ctree::KeyedFile& ids = store.IdFile();
+    ASSERT_EQ(ids.BeginUndoable(), ctree::kOk);
+    for (std::uint32_t id : {10001u, 10002u}) {
+        const auto at = static_cast<std::int32_t>(id - 10000);
+        ASSERT_EQ(store.AddHeader(Header(kObjectLine, id, at, at)), IMarinerStore::AddResult::Added);
+        for (std::uint16_t n = 1; n <= 3; ++n) ASSERT_TRUE(store.WritePoint(Point(id, n)));
+        ASSERT_EQ(store.WriteText(id, 0, "received"), ctree::kOk);
+    }
+    ASSERT_EQ(ids.PauseUndoable(), ctree::kOk);
+    MarinerObjectHeader h;
+    ASSERT_TRUE(store.ReadHeader(10001, h));
+    std::strncpy(h.name, "mine", sizeof h.name);
+    ASSERT_TRUE(store.RewriteHeader(h));
+    ASSERT_EQ(ids.ResumeUndoable(), ctree::kOk);
+    ASSERT_EQ(ids.Rollback(), ctree::kOk);
+
+    ASSERT_TRUE(store.ReadHeader(10001, h));
+    EXPECT_STREQ(h.name, "mine");
+    EXPECT_EQ(Numbers(store.ReadPoints(10001)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(store.ReadText(10001, 0), "received");
+    EXPECT_FALSE(store.ReadHeader(10002, h)) << "the rest of the set is undone";
+    EXPECT_TRUE(store.ReadPoints(10002).empty());
+    EXPECT_EQ(store.ReadText(10002, 0), "");
+}
+
 // A track may hold up to 65535 points, while the point index orders numbers above 32767
 // below 0: the track is read in number order, and deleted whole.
 TEST_F(MarinerOperations, ATrackOfMoreThan32767PointsIsReadInOrderAndDeletedWhole) {

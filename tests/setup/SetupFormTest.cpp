@@ -30,8 +30,10 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
+#include "../support/FreshTempFolder.h"
 #include "../support/OwnTemporaryFolder.h"
 #include "../support/TempProgramFolder.h"
 #include "../support/VisibleClick.h"
@@ -427,6 +429,104 @@ TEST_F(SetupFormTest, ExclusionByTitle) {
         }
         EXPECT_FALSE(fs::exists(folder.Path() / "dta4.res")) << c.what << ": no settings file is touched";
         EXPECT_FALSE(IsTitleHeld(kSetupProgramTitle) && c.heldTitle != std::string(kSetupProgramTitle)) << c.what;
+    }
+}
+
+// Set in the copy of this binary that stands as a running workstation: the program
+// folder it holds.
+constexpr char kHolderRun[] = "ZAVIVU_TEST_WORKSTATION_HOLDER";
+
+// The setup started with another temporary folder than the workstation's (another
+// session, another user) finds the workstation by the program folder it holds, whether
+// the folder's server answers or only its lock tells (a workstation in another network
+// namespace), and refuses as it does beside the workstation's title. A lock file a killed
+// workstation left holds nothing.
+TEST_F(SetupFormTest, ASetupWithAnotherTemporaryFolderFindsTheWorkstationOnItsFolder) {
+    if (const char* held = std::getenv(kHolderRun)) {
+        // The holder copy: the folder and the title taken as the workstation's start takes
+        // them, held until the stop file appears.
+        FolderHold hold;
+        TitleHold title;
+        ASSERT_TRUE(hold.Take(held, kMainProgramTitle));
+        ASSERT_TRUE(title.Take(kMainProgramTitle));
+        std::printf("holding\n");
+        std::fflush(stdout);
+        QElapsedTimer clock;
+        clock.start();
+        while (!fs::exists(fs::path(held) / "stop-holder") && clock.elapsed() < 180000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return;
+    }
+    struct Case {
+        const char* what;
+        bool ownNetwork;  // the workstation in a network namespace of its own
+        bool killed;      // killed before the setup starts
+    } cases[] = {
+        {"a workstation on the folder", false, false},
+        {"a workstation whose server cannot be reached", true, false},
+        {"a killed workstation", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder.Path() / "stop-holder");
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kHolderRun, QString::fromStdString(folder.Path().string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        holder.setProcessEnvironment(env);
+        const QStringList self = {
+            QCoreApplication::applicationFilePath(),
+            "--gtest_filter=SetupFormTest.ASetupWithAnotherTemporaryFolderFindsTheWorkstationOnItsFolder"};
+        if (c.ownNetwork)
+            holder.start("unshare", QStringList{"--user", "--map-root-user", "--net"} + self);
+        else
+            holder.start(self.front(), self.mid(1));
+        ASSERT_TRUE(holder.waitForStarted(60000));
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains("holding") && holder.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+            holder.waitForReadyRead(50);
+            said += holder.readAllStandardOutput();
+        }
+        if (c.ownNetwork && !said.contains("holding"))
+            GTEST_SKIP() << "no user and network namespace here: " << holder.readAllStandardError().toStdString();
+        ASSERT_TRUE(said.contains("holding")) << said.toStdString();
+        if (c.killed) {
+            holder.kill();
+            ASSERT_TRUE(holder.waitForFinished(60000));
+            ASSERT_TRUE(fs::exists(FolderLockFile(folder.Path(), kMainProgramTitle))) << "the lock file stays";
+        }
+
+        testsupport::FreshTempFolder otherTmp("zavivu-othertmp");
+        QProcessEnvironment setupEnv = Environment(folder.Path());
+        setupEnv.insert("TMPDIR", QString::fromStdString(otherTmp.Path().string()));
+        QProcess program;
+        program.setProcessEnvironment(setupEnv);
+        program.start(SETUP_PATH, {});
+        ASSERT_TRUE(program.waitForStarted(60000));
+        // A setup that runs loads its window at its first show.
+        clock.restart();
+        while (program.state() != QProcess::NotRunning && !fs::exists(folder.Path() / "Charts") &&
+               clock.elapsed() < 120000)
+            program.waitForFinished(50);
+        const bool refused = program.state() == QProcess::NotRunning;
+        if (!refused) {
+            program.terminate();
+            ASSERT_TRUE(program.waitForFinished(60000));
+        }
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(refused, !c.killed) << errors.toStdString();
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(errors.contains("Error !: Stop Ruruza and try again!"), !c.killed) << errors.toStdString();
+        if (!c.killed) EXPECT_FALSE(fs::exists(folder.Path() / "dta4.res")) << "no settings file is touched";
+
+        std::ofstream(folder.Path() / "stop-holder") << "";
+        if (holder.state() != QProcess::NotRunning) ASSERT_TRUE(holder.waitForFinished(60000));
+        fs::remove_all(folder.Path() / "Charts");
+        fs::remove(folder.Path() / "dta4.res");
     }
 }
 

@@ -171,6 +171,40 @@ TEST_F(MainWindowTest, FatalChartErrorsStopStartupAndRunTheExit) {
     }
 }
 
+// The symbol picture cannot be read: the start stops at a box that says so in the
+// language chosen and names the file.
+TEST_F(MainWindowTest, AnUnreadableSymbolPictureStopsTheStartNamingItsFile) {
+    struct Case {
+        const char* name;
+        std::int32_t language;  // entry of the language list: english, norsk
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"English", 0, "The symbol picture ", " cannot be read: the chart workstation stops."},
+        {"Norwegian", 1, "Symbolbildet ", " kan ikke leses: kartarbeidsstasjonen stopper."},
+    };
+    const std::filesystem::path symbols = folder.Path() / "symbols4.bmp";
+    std::ofstream(symbols) << "not a bitmap";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAppGlobals();
+        boxes.boxes.clear();
+        SettingsRecord = SettingsRecordData{};
+        SettingsRecord.mmsi = 211000000;
+        SettingsRecord.chartset[0] = 1;
+        SettingsRecord.language = c.language;
+        ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        TForm1& f = MakeForm();
+        EXPECT_FALSE(RunStartup(f));
+        EXPECT_TRUE(FatalErrorShown);
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.back().text, c.before + symbols.string() + c.after);
+        EXPECT_EQ(boxes.boxes.back().caption, "Critical");
+        EXPECT_TRUE(Exiting);
+        form.reset();
+    }
+}
+
 TEST_F(MainWindowTest, FitToolBarToScreenReservesByScreenSize) {
     struct Case {
         int w, h;

@@ -53,6 +53,11 @@ protected:
         form->ExitWait = 0ms;
         FormsReady = true;
         ASSERT_TRUE(RunStartup(*form));
+        // The main window is laid out off the screen until a display tick has taken its
+        // first picture, and a window off the screen cannot be activated: the start-up
+        // ends with it on the screen, as the officer sees it, before the test takes the
+        // ticks over.
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
         StopLoopTimers(*form);
     }
     void TearDown() override {

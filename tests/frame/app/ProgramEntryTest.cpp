@@ -129,6 +129,34 @@ TEST(SingleInstanceTest, ProbingNeverMakesATakeFail) {
     EXPECT_EQ(failed, 0);
 }
 
+// The folder probe (the setup's, started beside a workstation) only looks: taken and
+// given back over and over while another thread probes, the folder's hold never fails.
+TEST(SingleInstanceTest, ProbingAFolderNeverMakesATakeFail) {
+    EnsureTestApplication();
+    testsupport::OwnTemporaryFolder tmp;
+    TempProgramFolder folder;
+    {
+        FolderHold hold;
+        ASSERT_TRUE(hold.Take(folder.Path(), kMainProgramTitle));
+        EXPECT_TRUE(IsFolderHeld(folder.Path(), kMainProgramTitle));
+    }
+    EXPECT_FALSE(IsFolderHeld(folder.Path(), kMainProgramTitle)) << "given back";
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> prober(QThread::create([&] {
+        while (!stop) IsFolderHeld(folder.Path(), kMainProgramTitle);
+    }));
+    prober->start();
+    int failed = 0;
+    for (int i = 0; i < 300; ++i) {
+        FolderHold hold;
+        if (!hold.Take(folder.Path(), kMainProgramTitle)) ++failed;
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    ASSERT_TRUE(prober->wait(60000));
+    EXPECT_EQ(failed, 0);
+}
+
 // With no server answering, the lock file tells, and the probe leaves it as it was; a
 // lock the probe calls free is one that Take can take.
 TEST(SingleInstanceTest, LockFileAloneTellsAndIsOnlyRead) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,118 @@ TEST_F(KeyedStoreFileTest, AnUndoableSetOfAKilledProcessIsUndoneAtTheNextOpen) {
     EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(1)));
     EXPECT_FALSE(headers_.KeyExists(kHeaderById, IdKey(2)));
     EXPECT_TRUE(headers_.KeyExists(kHeaderById, IdKey(99)));
+}
+
+// The names of the headers another reader of the file sees (another process's
+// connection), by id: what is on disk.
+std::map<std::int32_t, std::string> NamesSeenByAnotherReader(const std::string& path) {
+    std::map<std::int32_t, std::string> names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((path + ".db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        const std::string sql = "SELECT data FROM data" + std::to_string(kHeaderData);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                Header h;
+                if (sqlite3_column_bytes(s, 0) != sizeof h) continue;
+                std::memcpy(&h, sqlite3_column_blob(s, 0), sizeof h);
+                names[h.id] = std::string(h.name, 4);
+            }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+// A restore's set and the officer's saves between its pieces, to records the set added
+// and to records it changed: rewritten, deleted, rewritten and then changed again by the
+// set. Ends with the set's second piece open; false when a step was refused.
+bool RestoreWithOfficersSavesBeside(KeyedFile& ids, const std::string& path) {
+    const auto header = [](std::int32_t id, const char* name) {
+        Header h;
+        h.type = 1;
+        h.id = h.start = id;
+        std::memcpy(h.name, name, 4);
+        return h;
+    };
+    const auto rename = [&](std::int32_t id, const char* name) {
+        Header h;
+        if (ids.ReadByKey(kHeaderById, IdKey(id), &h, sizeof h) != ctree::kOk) return false;
+        std::memcpy(h.name, name, 4);
+        return ids.Rewrite(&h, sizeof h) == ctree::kOk;
+    };
+    const auto remove = [&](std::int32_t id) {
+        Header h;
+        return ids.ReadByKey(kHeaderById, IdKey(id), &h, sizeof h) == ctree::kOk && ids.DeleteCurrent() == ctree::kOk;
+    };
+    const auto add = [&](std::int32_t id, const char* name) {
+        const Header h = header(id, name);
+        return ids.Add(&h, sizeof h) == ctree::kOk;
+    };
+    // Stored before the restore.
+    for (std::int32_t id : {10, 11, 12})
+        if (!add(id, "mine")) return false;
+    // The set's first piece adds three objects and replaces three stored ones.
+    if (ids.BeginUndoable() != ctree::kOk) return false;
+    for (std::int32_t id : {1, 2, 3})
+        if (!add(id, "arch")) return false;
+    for (std::int32_t id : {10, 11, 12})
+        if (!rename(id, "repl")) return false;
+    if (ids.PauseUndoable() != ctree::kOk) return false;
+    // The officer's saves: within a transaction of his own, and each on its own.
+    if (ids.Begin() != ctree::kOk || !rename(10, "offr") || ids.Commit() != ctree::kOk) return false;
+    if (!remove(11) || !rename(1, "offr") || !remove(2) || !add(99, "mark")) return false;
+    if (NamesSeenByAnotherReader(path)[10] != "offr") return false;  // on disk when the save returns
+    // The second piece changes again an object the officer saved, and adds one.
+    if (ids.ResumeUndoable() != ctree::kOk) return false;
+    return rename(1, "rep2") && add(4, "arch");
+}
+
+// The officer's saves beside a restore stand whatever becomes of it: undone in the
+// running process (as a disk that fills undoes it) or by the next open after the process
+// was killed, the set takes back only its own changes.
+TEST_F(KeyedStoreFileTest, TheOfficersSavesToRecordsARestoreTouchedOutliveItsUndo) {
+    const std::map<std::int32_t, std::string> expected = {
+        {1, "offr"},   // added by the set, saved by the officer, changed again by the set
+        {10, "offr"},  // replaced by the set, saved by the officer
+        {12, "mine"},  // replaced by the set only: as it was
+        {99, "mark"},  // added by the officer
+    };                 // 11 deleted by the officer, 2 added by the set and deleted, 3 and 4 the set's
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the process killed" : "undone in the process");
+        headers_.Close();
+        points_.Close();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ASSERT_EQ(headers_.Create(Headers(path_)), ctree::kOk);
+        if (!killed) {
+            ASSERT_TRUE(RestoreWithOfficersSavesBeside(headers_, path_));
+            ASSERT_EQ(headers_.Rollback(), ctree::kOk);
+        } else {
+            headers_.Close();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                KeyedFile ids;
+                if (ids.Open(Headers(path_)) != ctree::kOk || !RestoreWithOfficersSavesBeside(ids, path_)) ::_exit(2);
+                ::kill(::getpid(), SIGKILL);
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+            ASSERT_EQ(headers_.Open(Headers(path_)), ctree::kOk);
+        }
+        EXPECT_EQ(NamesSeenByAnotherReader(path_), expected);
+        // A later set is undone whole again: nothing of the earlier one is left in its way.
+        ASSERT_EQ(headers_.BeginUndoable(), ctree::kOk);
+        Header h;
+        ASSERT_EQ(headers_.ReadByKey(kHeaderById, IdKey(1), &h, sizeof h), ctree::kOk);
+        std::memcpy(h.name, "rep3", 4);
+        ASSERT_EQ(headers_.Rewrite(&h, sizeof h), ctree::kOk);
+        ASSERT_EQ(headers_.Rollback(), ctree::kOk);
+        EXPECT_EQ(NamesSeenByAnotherReader(path_), expected);
+    }
 }
 
 std::vector<std::uint8_t> Upper(const std::vector<std::uint8_t>& text, std::size_t length) {
