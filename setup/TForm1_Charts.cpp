@@ -454,6 +454,7 @@ void TForm1::btnDBExecuteClick() {
         waitWin_->hide();
         show();
     };
+    const std::vector<std::string> before = InstalledDatabaseNames();
     if (!radInstall->isHidden() && radInstall->isChecked()) {
         showWait(
             "Installing " + m.selectionName + "(" + edition + ")",
@@ -484,6 +485,13 @@ void TForm1::btnDBExecuteClick() {
         }
         ShowOutcome(kRemoveTexts, m.RemoveDatabase());
     }
+    // A database installed here is ticked, so that the workstation loads it.
+    const std::vector<std::string> after = InstalledDatabaseNames();
+    const auto in = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const std::string& name : after)
+        if (!in(before, name) && !in(chartSelection_, name)) chartSelection_.push_back(name);
     DriveSelect->setCurrentIndex(DriveSelect->count() > 1 ? 1 : 0);
     m.mode = 0;
     if (m.anyDatabaseInstalled) {
