@@ -265,8 +265,10 @@ std::vector<std::string> TForm1::InstalledDatabaseNames() const {
 }
 
 void TForm1::RebuildDatabaseList(bool keepSelection) {
-    const QString selected =
-        keepSelection && ListInstalledDBs->currentItem() ? ListInstalledDBs->currentItem()->text() : QString();
+    // Kept by the database's name: its entry's text changes when it becomes the default.
+    const QString selected = keepSelection && ListInstalledDBs->currentItem()
+                                 ? ListInstalledDBs->currentItem()->data(Qt::UserRole).toString()
+                                 : QString();
     const QSignalBlocker filling(ListInstalledDBs);
     ListInstalledDBs->clear();
     if (!manager_) return;
@@ -287,8 +289,12 @@ void TForm1::RebuildDatabaseList(bool keepSelection) {
     }
     ListInstalledDBs->setCurrentRow(-1);
     if (!selected.isEmpty()) {
-        const auto found = ListInstalledDBs->findItems(selected, Qt::MatchExactly);
-        if (!found.isEmpty()) ListInstalledDBs->setCurrentItem(found.front());
+        for (int row = 0; row < ListInstalledDBs->count(); ++row) {
+            if (ListInstalledDBs->item(row)->data(Qt::UserRole).toString() == selected) {
+                ListInstalledDBs->setCurrentRow(row);
+                break;
+            }
+        }
     }
 }
 

@@ -223,6 +223,19 @@ TEST_F(DatabasePagesTest, OperationsShowTheirMessages) {
               "database from being set as default (Registry error).");
 }
 
+// Set as default from the list keeps the database picked, though its entry now reads
+// ",Default".
+TEST_F(DatabasePagesTest, SetAsDefaultKeepsTheDatabasePickedInTheList) {
+    PickInstalled("North Sea");
+    ASSERT_EQ(Options(), "RD");
+    ASSERT_TRUE(form->radSetStandard->isChecked());
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Completed: The chart database has been set as default.");
+    ASSERT_NE(form->ListInstalledDBs->currentItem(), nullptr) << "the pick was lost";
+    EXPECT_EQ(form->ListInstalledDBs->currentItem()->text(), "North Sea (20240101,Default)");
+}
+
 TEST_F(DatabasePagesTest, InstallRunsWithTheWaitWindow) {
     ReadSource("Baltic", 7);
     emit form->btnDBExecute->clicked();
