@@ -491,13 +491,15 @@ void TForm1::btnDBExecuteClick() {
         }
         ShowOutcome(kRemoveTexts, m.RemoveDatabase());
     }
-    // A database installed here is ticked, so that the workstation loads it.
+    // A database installed here is ticked, so that the workstation loads it; one removed
+    // leaves the selection, so that it is no longer stored as one to load.
     const std::vector<std::string> after = InstalledDatabaseNames();
     const auto in = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     for (const std::string& name : after)
         if (!in(before, name) && !in(chartSelection_, name)) chartSelection_.push_back(name);
+    std::erase_if(chartSelection_, [&](const std::string& name) { return in(before, name) && !in(after, name); });
     DriveSelect->setCurrentIndex(DriveSelect->count() > 1 ? 1 : 0);
     m.mode = 0;
     if (m.anyDatabaseInstalled) {
