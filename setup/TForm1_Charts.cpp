@@ -265,8 +265,10 @@ std::vector<std::string> TForm1::InstalledDatabaseNames() const {
 }
 
 void TForm1::RebuildDatabaseList(bool keepSelection) {
-    const QString selected =
-        keepSelection && ListInstalledDBs->currentItem() ? ListInstalledDBs->currentItem()->text() : QString();
+    // Kept by the database's name: its entry's text changes when it becomes the default.
+    const QString selected = keepSelection && ListInstalledDBs->currentItem()
+                                 ? ListInstalledDBs->currentItem()->data(Qt::UserRole).toString()
+                                 : QString();
     const QSignalBlocker filling(ListInstalledDBs);
     ListInstalledDBs->clear();
     if (!manager_) return;
@@ -287,8 +289,12 @@ void TForm1::RebuildDatabaseList(bool keepSelection) {
     }
     ListInstalledDBs->setCurrentRow(-1);
     if (!selected.isEmpty()) {
-        const auto found = ListInstalledDBs->findItems(selected, Qt::MatchExactly);
-        if (!found.isEmpty()) ListInstalledDBs->setCurrentItem(found.front());
+        for (int row = 0; row < ListInstalledDBs->count(); ++row) {
+            if (ListInstalledDBs->item(row)->data(Qt::UserRole).toString() == selected) {
+                ListInstalledDBs->setCurrentRow(row);
+                break;
+            }
+        }
     }
 }
 
@@ -454,6 +460,7 @@ void TForm1::btnDBExecuteClick() {
         waitWin_->hide();
         show();
     };
+    const std::vector<std::string> before = InstalledDatabaseNames();
     if (!radInstall->isHidden() && radInstall->isChecked()) {
         showWait(
             "Installing " + m.selectionName + "(" + edition + ")",
@@ -484,6 +491,15 @@ void TForm1::btnDBExecuteClick() {
         }
         ShowOutcome(kRemoveTexts, m.RemoveDatabase());
     }
+    // A database installed here is ticked, so that the workstation loads it; one removed
+    // leaves the selection, so that it is no longer stored as one to load.
+    const std::vector<std::string> after = InstalledDatabaseNames();
+    const auto in = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const std::string& name : after)
+        if (!in(before, name) && !in(chartSelection_, name)) chartSelection_.push_back(name);
+    std::erase_if(chartSelection_, [&](const std::string& name) { return in(before, name) && !in(after, name); });
     DriveSelect->setCurrentIndex(DriveSelect->count() > 1 ? 1 : 0);
     m.mode = 0;
     if (m.anyDatabaseInstalled) {

@@ -223,6 +223,39 @@ TEST_F(DatabasePagesTest, OperationsShowTheirMessages) {
               "database from being set as default (Registry error).");
 }
 
+// Set as default from the list keeps the database picked, though its entry now reads
+// ",Default".
+TEST_F(DatabasePagesTest, SetAsDefaultKeepsTheDatabasePickedInTheList) {
+    PickInstalled("North Sea");
+    ASSERT_EQ(Options(), "RD");
+    ASSERT_TRUE(form->radSetStandard->isChecked());
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Completed: The chart database has been set as default.");
+    ASSERT_NE(form->ListInstalledDBs->currentItem(), nullptr) << "the pick was lost";
+    EXPECT_EQ(form->ListInstalledDBs->currentItem()->text(), "North Sea (20240101,Default)");
+}
+
+// A database removed is no longer stored as one the workstation loads; one whose removal
+// failed still is.
+TEST_F(DatabasePagesTest, ARemovedDatabaseIsNoLongerStoredForTheWorkstation) {
+    ReadSource("ENC", 5);
+    form->radRemove->setChecked(true);
+    fake->removeResult = kAdminRegistryError;
+    emit form->btnDBExecute->clicked();
+    EXPECT_EQ(boxes.back().rfind("Error Encountered: ", 0), 0u) << boxes.back();
+
+    ReadSource("North Sea", 20240101);
+    form->radRemove->setChecked(true);
+    fake->removeResult = kAdminOk;
+    emit form->btnDBExecute->clicked();
+    EXPECT_EQ(boxes.back(), "Completed: The chart database has been successfully removed.");
+    EXPECT_TRUE(form->ListInstalledDBs->findItems("North Sea", Qt::MatchStartsWith).isEmpty());
+    form->close();
+    const platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_names", ""), "World|ENC");
+}
+
 TEST_F(DatabasePagesTest, InstallRunsWithTheWaitWindow) {
     ReadSource("Baltic", 7);
     emit form->btnDBExecute->clicked();
