@@ -667,6 +667,9 @@ void TWpDlg::KeysOverRows() {
     const platform::OnScreenKeyboard* keys = iKeyBoard1->isVisible() ? iKeyBoard1 : iKeyBoard2;
     if (!keys->isVisible()) return;
     keysOverRows_ = true;
+    // Over the rows, the keys stand within the table: never wider than it.
+    const int keysWidth = keys->frameGeometry().width() - (frameGeometry().width() - width());
+    if (minimumWidth() < keysWidth) setMinimumWidth(keysWidth);
     const int row = std::clamp(Grid->currentRow(), 0, std::max(0, Grid->rowCount() - 1));
     const int rowHeight = Grid->rowCount() > 0 ? Grid->rowHeight(row) : Grid->verticalHeader()->defaultSectionSize();
     const int needed = StripHeight() + 2 * Grid->frameWidth() + Grid->horizontalHeader()->height() + rowHeight +
@@ -682,6 +685,8 @@ void TWpDlg::KeysOverRows() {
 
 void TWpDlg::KeysBesideRows() {
     keysOverRows_ = false;
+    if (const QLayout* row = findChild<QWidget*>(QStringLiteral("pnStrip"))->layout())
+        setMinimumWidth(row->minimumSize().width());
     if (heightBeforeKeys_ == 0) return;
     const QRect now = geometry();
     const int before = heightBeforeKeys_;
