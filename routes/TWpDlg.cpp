@@ -32,6 +32,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "platform/widgets/FramedCellDelegate.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/widgets/WrappingRowLayout.h"
 #include "routes/RouteCalculation.h"
 #include "routes/TWpDlgHost.h"
 #include "routes/UpDownBox.h"
@@ -42,7 +43,7 @@ constexpr int kColumnWidths[kRouteTableColumns] = {26, 26, 111, 108, 63, 54, 60,
 // Until the language file gives them, the header texts of columns 4..12.
 const char* const kHeaders[kRouteTableColumns] = {"wp",   "GC",   "Lat.", "Lon.", "Dist.", "Course", "Speed",
                                                   "Lane", "Turn", "ROT",  "ETA",  "Stop",  "Text",   ""};
-constexpr int kStripHeight = 25;  // the controls above the table
+constexpr int kStripRowHeight = 25;  // a row of the controls above the table
 constexpr int kDefaultHeight = 230;
 constexpr int kRowsAlwaysShown = 3;
 
@@ -188,10 +189,11 @@ void TWpDlg::BuildControls() {
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("pnStrip"));
-    strip->setGeometry(0, 0, width(), kStripHeight);
-    auto* row = new QHBoxLayout(strip);
+    strip->setGeometry(0, 0, width(), kStripRowHeight);
+    // As many rows as its controls need at the window's width: on a narrow screen the
+    // controls wrap instead of being cut at the window's edge.
+    auto* row = new WrappingRowLayout(strip, kStripRowHeight, 4);
     row->setContentsMargins(2, 0, 2, 0);
-    row->setSpacing(4);
 
     gbDefault = new InlineTitleBox(strip);
     gbDefault->setObjectName(QStringLiteral("gbDefault"));
@@ -228,14 +230,19 @@ void TWpDlg::BuildControls() {
     makeEditor("txLane", "Lane", "edIdx", "udIdx", "0.15", "NM", 1, 32767, edIdx, udIdx, gbDefault, defaults);
     makeEditor("txTurn", "Turn", "edTurn", "udTurn", "0.85", "NM", 1, 32767, edTurn, udTurn, gbDefault, defaults);
     row->addWidget(gbDefault);
-    txZone = new QLabel(QStringLiteral("Zone"), strip);
+    // The zone's name, editor and unit stay together on one row.
+    auto* zone = new QWidget(strip);
+    zone->setObjectName(QStringLiteral("pnZone"));
+    auto* zoneRow = new QHBoxLayout(zone);
+    zoneRow->setContentsMargins(0, 0, 0, 0);
+    zoneRow->setSpacing(1);
+    txZone = new QLabel(QStringLiteral("Zone"), zone);
     txZone->setObjectName(QStringLiteral("txZone"));
     txZone->setTextFormat(Qt::PlainText);
-    row->addWidget(txZone);
-    auto* zoneRow = new QHBoxLayout;
-    zoneRow->setSpacing(1);
-    makeEditor(nullptr, nullptr, "edEta", "udEta", " +0", "h", -12, 12, edEta, udEta, strip, zoneRow);
-    row->addLayout(zoneRow);
+    zoneRow->addWidget(txZone);
+    zoneRow->addSpacing(3);
+    makeEditor(nullptr, nullptr, "edEta", "udEta", " +0", "h", -12, 12, edEta, udEta, zone, zoneRow);
+    row->addWidget(zone);
 
     ckEditWp = new QCheckBox(QStringLiteral(" Edit wayp."), strip);
     ckEditWp->setObjectName(QStringLiteral("ckEditWp"));
@@ -246,7 +253,8 @@ void TWpDlg::BuildControls() {
     ckShowInfo->setObjectName(QStringLiteral("ckShowInfo"));
     ckShowInfo->setChecked(true);
     for (QCheckBox* b : {ckEditWp, ckShowLanes, ckShowInfo}) row->addWidget(b);
-    row->addStretch(1);
+    // The keyboard's buttons stand at the right end of their row.
+    row->SetTrailingFrom(row->count());
     btnKbd = new QPushButton(QStringLiteral("Keyboard"), strip);
     btnKbd->setObjectName(QStringLiteral("btnKbd"));
     btnKbd->setFocusPolicy(Qt::NoFocus);
@@ -278,10 +286,7 @@ void TWpDlg::BuildControls() {
     Grid->installEventFilter(this);
     Grid->viewport()->installEventFilter(this);
     Grid->setMouseTracking(true);
-    // Never squeezed below its strip, the column captions and a few waypoints: a window
-    // giving way to another may shrink it, but never to a table without rows.
-    setMinimumHeight(kStripHeight + Grid->horizontalHeader()->sizeHint().height() +
-                     kRowsAlwaysShown * Grid->verticalHeader()->defaultSectionSize() + 2 * Grid->frameWidth());
+    LayOutStrip();
 
     iKeyBoard1 = new platform::OnScreenKeyboard(this, platform::KeyboardLayout::UkEnglish);
     iKeyBoard1->setObjectName(QStringLiteral("iKeyBoard1"));
@@ -662,9 +667,12 @@ void TWpDlg::KeysOverRows() {
     const platform::OnScreenKeyboard* keys = iKeyBoard1->isVisible() ? iKeyBoard1 : iKeyBoard2;
     if (!keys->isVisible()) return;
     keysOverRows_ = true;
+    // Over the rows, the keys stand within the table: never wider than it.
+    const int keysWidth = keys->frameGeometry().width() - (frameGeometry().width() - width());
+    if (minimumWidth() < keysWidth) setMinimumWidth(keysWidth);
     const int row = std::clamp(Grid->currentRow(), 0, std::max(0, Grid->rowCount() - 1));
     const int rowHeight = Grid->rowCount() > 0 ? Grid->rowHeight(row) : Grid->verticalHeader()->defaultSectionSize();
-    const int needed = kStripHeight + 2 * Grid->frameWidth() + Grid->horizontalHeader()->height() + rowHeight +
+    const int needed = StripHeight() + 2 * Grid->frameWidth() + Grid->horizontalHeader()->height() + rowHeight +
                        keys->frameGeometry().height();
     if (height() < needed) {
         if (heightBeforeKeys_ == 0) heightBeforeKeys_ = height();
@@ -677,6 +685,8 @@ void TWpDlg::KeysOverRows() {
 
 void TWpDlg::KeysBesideRows() {
     keysOverRows_ = false;
+    if (const QLayout* row = findChild<QWidget*>(QStringLiteral("pnStrip"))->layout())
+        setMinimumWidth(row->minimumSize().width());
     if (heightBeforeKeys_ == 0) return;
     const QRect now = geometry();
     const int before = heightBeforeKeys_;
@@ -697,9 +707,24 @@ void TWpDlg::PlaceKeys() {
     }
 }
 
+int TWpDlg::StripHeight() const {
+    const auto* strip = findChild<QWidget*>(QStringLiteral("pnStrip"));
+    const QLayout* row = strip != nullptr ? strip->layout() : nullptr;
+    return row != nullptr ? std::max(kStripRowHeight, row->heightForWidth(width())) : kStripRowHeight;
+}
+
+void TWpDlg::LayOutStrip() {
+    const int strip = StripHeight();
+    if (auto* pn = findChild<QWidget*>(QStringLiteral("pnStrip"))) pn->setGeometry(0, 0, width(), strip);
+    Grid->setGeometry(0, strip, width(), std::max(0, height() - strip));
+    // Never squeezed below its strip, the column captions and a few waypoints: a window
+    // giving way to another may shrink it, but never to a table without rows.
+    setMinimumHeight(strip + Grid->horizontalHeader()->sizeHint().height() +
+                     kRowsAlwaysShown * Grid->verticalHeader()->defaultSectionSize() + 2 * Grid->frameWidth());
+}
+
 void TWpDlg::FormResize() {
-    if (auto* strip = findChild<QWidget*>(QStringLiteral("pnStrip"))) strip->setGeometry(0, 0, width(), kStripHeight);
-    Grid->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    LayOutStrip();
     const bool fits = platform::OnScreenKeyboardFitsScreen(Host().ScreenWidth());
     btnKbd->setVisible(fits);
     if (!fits) {

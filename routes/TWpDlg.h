@@ -156,6 +156,10 @@ private:
     void TakeKeypadFor(int column);
     void PaintRow(int row);
     void PlaceKeys();
+    // The strip's height at the window's width (its controls wrap to more rows when the
+    // window is narrow), the table below it, and the window's least height.
+    int StripHeight() const;
+    void LayOutStrip();
     void KeysBesideRows();
     IWpDlgHost& Host() const;
     RouteCalculation& Calc() const;

@@ -169,9 +169,11 @@ bool TWpDlg::CellEditable(int row, int column) const {
 
 bool TWpDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && watched->objectName() == QStringLiteral("pnStrip")) {
-        // The window is never narrower than the strip above the table: squeezed, its names
-        // ("Speed", "Lane", "Turn") shrank to a few pixels and its editors overlapped.
-        if (const QLayout* row = static_cast<QWidget*>(watched)->layout()) setMinimumWidth(row->minimumSize().width());
+        // The window is never narrower than the widest group of the strip above the table
+        // (the strip wraps the others): squeezed, its names ("Speed", "Lane", "Turn")
+        // shrank to a few pixels and its editors overlapped.
+        if (const QLayout* row = static_cast<QWidget*>(watched)->layout())
+            setMinimumWidth(std::max(row->minimumSize().width(), keysOverRows_ ? minimumWidth() : 0));
         // The defaults' title (the language switch sets it) stands left of their editors
         // in the room it needs. A style sheet would pin the day colours on the editors and
         // their names, whatever palette the scheme sets later.
@@ -182,6 +184,8 @@ bool TWpDlg::eventFilter(QObject* watched, QEvent* event) {
                 gbDefault->update();
             }
         }
+        // New captions may take another row.
+        LayOutStrip();
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -633,6 +633,10 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         const QRect frame = w->frameGeometry();
         clear = std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(frame); });
     }
+    // The route table at the chart's foot lies over the own ship where the chart is short
+    // (a 1024 x 600 screen): it shows fewer rows, its foot where it is, down to its least
+    // height, so that the ship stays in sight.
+    if (clear && w == static_cast<QWidget*>(WpDlg) && !WpDlg->KeysOverRowsShown()) ShortenOffOwnShip(w);
     // The weather panel grows over the chart with its pages, and opens with the room of its
     // largest: where that hides the own ship or the leg ahead, it stands where the chart
     // leaves them in sight.
@@ -709,6 +713,18 @@ std::optional<QPoint> WindowsInSight::AwayFromRouteAhead(const QWidget* w, const
     }
     if (!overShip) return std::nullopt;
     return FreePlace(frame.size(), chart, keptAndShip, others, frame.topLeft());
+}
+
+void WindowsInSight::ShortenOffOwnShip(QWidget* w) {
+    const std::optional<QRect> ship = OwnShipPlace(static_cast<const TForm1*>(main_.data()));
+    const QRect frame = w->frameGeometry();
+    if (!ship || !ship->intersects(frame) || ship->bottom() >= frame.bottom()) return;
+    const int margins = frame.height() - w->height();
+    const int height = std::max(w->minimumHeight(), frame.bottom() - ship->bottom() - margins);
+    if (height >= w->height()) return;
+    QRect inside = w->geometry();
+    inside.setTop(inside.bottom() + 1 - height);
+    w->setGeometry(inside);
 }
 
 void WindowsInSight::StackAlarmWindows() {

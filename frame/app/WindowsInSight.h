@@ -80,6 +80,9 @@ private:
     // `kept`, in the chart; none when it leaves both in sight or the chart has no room
     // clear of the ship.
     std::optional<QPoint> AwayFromRouteAhead(const QWidget* w, const std::vector<QRect>& kept) const;
+    // A window at the chart's foot over the own ship gives up height (its foot stays), no
+    // lower than its least, so that the ship stays in sight above it.
+    void ShortenOffOwnShip(QWidget* w);
     // The anti-grounding alerts window stands on the alarm list while both are shown: the
     // list keeps the chart's bottom right corner, and neither hides the other's rows.
     void StackAlarmWindows();

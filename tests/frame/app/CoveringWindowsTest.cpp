@@ -1190,6 +1190,52 @@ TEST_P(CoveringTableTest, TheRouteDraftLeavesTheSymbolsWindowAndTheLegendInSight
 // or less room at its left, then the route table opened from the route bar: wherever the
 // table stands, its strip of defaults and switches is whole (every control as wide as it
 // needs, none over the next) and in sight.
+namespace {
+
+// The route table's strip shows every name, switch and editor whole inside the window, on
+// as many rows as it needs, none over another, the buttons and editors in sight; the
+// column captions stand below it, in sight.
+void RouteTableStripWhole() {
+    auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
+    ASSERT_NE(strip, nullptr);
+    std::vector<QWidget*> controls;
+    for (QWidget* w : strip->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->objectName().startsWith(QStringLiteral("qt_")) || w->parentWidget() == nullptr)
+            continue;
+        if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr ||
+            qobject_cast<QLineEdit*>(w) != nullptr)
+            controls.push_back(w);
+    }
+    ASSERT_GE(controls.size(), 10u);
+    const QRect window(QPoint(0, 0), WpDlg->size());
+    const auto inWindow = [](QWidget* w) { return QRect(w->mapTo(WpDlg, QPoint(0, 0)), w->size()); };
+    int stripBottom = 0;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        QWidget* w = controls[i];
+        const std::string name = w->objectName().toStdString();
+        // Names and switches show their whole words; the editors have their own width.
+        const int needed =
+            qobject_cast<QLineEdit*>(w) != nullptr ? w->minimumSizeHint().width() : w->sizeHint().width();
+        EXPECT_GE(w->width(), needed) << name << " squeezed";
+        const QRect at = inWindow(w);
+        EXPECT_TRUE(window.contains(at)) << name << " cut at the window's edge: " << at.x() << "," << at.y() << " "
+                                         << at.width() << "x" << at.height() << " in " << WpDlg->width() << "x"
+                                         << WpDlg->height();
+        stripBottom = std::max(stripBottom, at.bottom());
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(at.intersects(inWindow(controls[j])))
+                << name << " over " << controls[j]->objectName().toStdString();
+        if (qobject_cast<QLabel*>(w) == nullptr) {
+            EXPECT_TRUE(InSight(w)) << name;
+        }
+    }
+    QWidget* captions = WpDlg->Grid->horizontalHeader();
+    EXPECT_GT(inWindow(captions).top(), stripBottom) << "the column captions lie under the strip";
+    EXPECT_TRUE(InSight(WpDlg->Grid->horizontalHeader()->viewport(), WpDlg->Grid));
+}
+
+}  // namespace
+
 TEST_P(CoveringTableTest, TheRouteTableStripIsWholeBesideTheAlarmList) {
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
@@ -1213,38 +1259,10 @@ TEST_P(CoveringTableTest, TheRouteTableStripIsWholeBesideTheAlarmList) {
         ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
         ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
         QCoreApplication::processEvents();
-        auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
-        ASSERT_NE(strip, nullptr);
         SCOPED_TRACE("table " + std::to_string(WpDlg->width()) + " wide, alarm list at " +
                      std::to_string(AlarmList->frameGeometry().left()));
         EXPECT_FALSE(WpDlg->frameGeometry().intersects(AlarmList->frameGeometry()));
-        std::vector<QWidget*> controls;
-        for (QWidget* w : strip->findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->objectName().startsWith(QStringLiteral("qt_")) || w->parentWidget() == nullptr)
-                continue;
-            if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr ||
-                qobject_cast<QLineEdit*>(w) != nullptr)
-                controls.push_back(w);
-        }
-        ASSERT_GE(controls.size(), 10u);
-        std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
-            return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
-        });
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            QWidget* w = controls[i];
-            const std::string name = w->objectName().toStdString();
-            // Names and switches show their whole words; the editors have their own width.
-            const int needed =
-                qobject_cast<QLineEdit*>(w) != nullptr ? w->minimumSizeHint().width() : w->sizeHint().width();
-            EXPECT_GE(w->width(), needed) << name << " squeezed";
-            EXPECT_LE(w->mapTo(WpDlg, QPoint(w->width(), 0)).x(), WpDlg->width()) << name << " cut at the edge";
-            if (i + 1 < controls.size())
-                EXPECT_LE(w->mapToGlobal(QPoint(w->width(), 0)).x(), controls[i + 1]->mapToGlobal(QPoint(0, 0)).x())
-                    << name << " over " << controls[i + 1]->objectName().toStdString();
-            if (qobject_cast<QLabel*>(w) == nullptr) {
-                EXPECT_TRUE(InSight(w)) << name;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(RouteTableStripWhole());
         WpDlg->hide();
         f.RtOkExecute(nullptr);
     }
@@ -2110,6 +2128,87 @@ TEST_P(NarrowScreenToolBarTest, TheToolPagesHideTheSidePanelsControlsUnderThem) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, NarrowScreenToolBarTest, ::testing::Values(QSize(1024, 600), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+namespace {
+
+class SmallScreenRouteTableTest : public CoveringTableTest {};
+
+}  // namespace
+
+// On the 1024 x 600 screen, the chart following the ship, the route table opened with the
+// route bar's Table button, and then the weather panel with its button: the table's strip
+// wraps to the rows its controls need, each whole and in sight, the column captions below
+// it; neither window lies over the side panel or the banner, the table not over the own
+// ship, the panel not over the table. With the alarm list open, the table alone also
+// leaves the list in sight.
+TEST_P(SmallScreenRouteTableTest, TheRouteTableAndTheWeatherPanelLeaveTheSidePanelAndTheShipInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    for (const bool alarmList : {false, true}) {
+        SCOPED_TRACE(alarmList ? "alarm list open" : "alarm list closed");
+        if (alarmList) {
+            TheAlarmManager->RaiseAlarm(6610, 263, "Position 1 lost");
+            ASSERT_TRUE(ClickSeen(f.btnAlert));
+            ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+        }
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+        ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
+        ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+        QApplication::processEvents();
+        const std::vector<QWidget*> kept = {f.MainPanel, f.Notice, f.WpPanel, AlarmList};
+        const auto clearOfKept = [&](const QWidget* window, bool ofShip) {
+            const QRect frame = window->frameGeometry();
+            for (const QWidget* k : kept) {
+                if (!k->isVisible()) continue;
+                const QRect at = k->isWindow() ? k->frameGeometry() : GlobalRect(k);
+                EXPECT_FALSE(frame.intersects(at))
+                    << window->objectName().toStdString() << " " << frame.x() << "," << frame.y() << " "
+                    << frame.width() << "x" << frame.height() << " over " << k->objectName().toStdString() << " "
+                    << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            }
+            const QRect ship = ShipOnScreen();
+            if (ofShip)
+                EXPECT_FALSE(frame.intersects(ship)) << window->objectName().toStdString() << " covers the ship at "
+                                                     << ship.center().x() << "," << ship.center().y();
+        };
+        {
+            SCOPED_TRACE("route table");
+            clearOfKept(WpDlg, true);
+            ASSERT_NO_FATAL_FAILURE(RouteTableStripWhole());
+            EXPECT_TRUE(InSight(WpDlg->Grid->viewport()));
+        }
+        // With the alarm list open too, this chart has no room for the panel beside the
+        // table: it is judged with the list closed.
+        if (alarmList) {
+            WpDlg->hide();
+            f.RtOkExecute(nullptr);
+            continue;
+        }
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+        QApplication::processEvents();
+        {
+            SCOPED_TRACE("weather panel");
+            // Stacked on the table, the panel finds no room clear of the ship on this chart.
+            clearOfKept(WeatherDlg2, false);
+            EXPECT_TRUE(Clear(WeatherDlg2, {WpDlg}));
+            ControlsInSight(WeatherDlg2);
+            ControlsInSight(WpDlg);
+        }
+        ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+        ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
+        WpDlg->hide();
+        f.RtOkExecute(nullptr);
+    }
+    AlarmList->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenRouteTableTest, ::testing::Values(QSize(1024, 600)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
