@@ -25,26 +25,132 @@ platform::SerialPort* OpenedAlarmPort(int portIndex) {
     return OpenedComPort(portIndex);
 }
 
-// The alarm text as it may stand in a sentence field: a line end would split the
-// sentence, '$', '!' or '*' would make the far end read a sentence start or a checksum
-// where there is none, ',' would add fields, '\' would open a tag block and '^' or '~'
-// are the sentence's reserved escape marks; these and other control characters become
-// blanks.
+// ASCII spellings of the letters outside ASCII that the alarm texts use (Latin-1 code
+// points); any other Latin-1 character goes out as its "^hh" escape.
+const char* AsciiSpelling(unsigned code) {
+    switch (code) {
+        case 0xC6:
+            return "AE";  // Æ
+        case 0xE6:
+            return "ae";  // æ
+        case 0xD8:
+            return "O";  // Ø
+        case 0xF8:
+            return "o";  // ø
+        case 0xC5:
+        case 0xC4:
+        case 0xC0:
+        case 0xC1:
+        case 0xC2:
+            return "A";
+        case 0xE5:
+        case 0xE4:
+        case 0xE0:
+        case 0xE1:
+        case 0xE2:
+            return "a";
+        case 0xD6:
+        case 0xD2:
+        case 0xD3:
+        case 0xD4:
+            return "O";
+        case 0xF6:
+        case 0xF2:
+        case 0xF3:
+        case 0xF4:
+            return "o";
+        case 0xDC:
+        case 0xD9:
+        case 0xDA:
+        case 0xDB:
+            return "U";
+        case 0xFC:
+        case 0xF9:
+        case 0xFA:
+        case 0xFB:
+            return "u";
+        case 0xC9:
+        case 0xC8:
+        case 0xCA:
+        case 0xCB:
+            return "E";
+        case 0xE9:
+        case 0xE8:
+        case 0xEA:
+        case 0xEB:
+            return "e";
+        case 0xDF:
+            return "ss";
+        default:
+            return nullptr;
+    }
+}
+
+// The alarm text as it may stand in a sentence field, printable ASCII only: a line end
+// would split the sentence, '$', '!' or '*' would make the far end read a sentence start
+// or a checksum where there is none, ',' would add fields, '\' would open a tag block and
+// '^' or '~' are the sentence's reserved escape marks; these and other control characters
+// become blanks. The text is UTF-8: letters such as "ø" take their ASCII spelling, other
+// Latin-1 characters their "^hh" escape, anything else and broken sequences a '?'.
 std::string SentenceFieldText(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::strchr("$!*,\\^~", c) != nullptr) c = ' ';
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < 0x80) {
+            const char c = static_cast<char>(u);
+            out += (u < 0x20 || u == 0x7F || std::strchr("$!*,\\^~", c) != nullptr) ? ' ' : c;
+            ++i;
+            continue;
+        }
+        // The length of the UTF-8 sequence and its code point.
+        std::size_t length = 0;
+        unsigned code = 0;
+        if ((u & 0xE0) == 0xC0) {
+            length = 2;
+            code = u & 0x1F;
+        } else if ((u & 0xF0) == 0xE0) {
+            length = 3;
+            code = u & 0x0F;
+        } else if ((u & 0xF8) == 0xF0) {
+            length = 4;
+            code = u & 0x07;
+        }
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) whole = false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += length;
+        if (const char* spelling = AsciiSpelling(code)) {
+            out += spelling;
+        } else if (code >= 0xA0 && code <= 0xFF) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "^%02X", code);
+            out += escape;
+        } else {
+            out += '?';
+        }
     }
     return out;
 }
 
-// Cuts `sentence` to at most `limit` bytes without splitting a UTF-8 sequence.
+// Cuts `sentence` to at most `limit` characters without splitting a "^hh" escape.
 void CutSentence(std::string& sentence, std::size_t limit) {
     if (sentence.size() <= limit) return;
     std::size_t end = limit;
-    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(sentence[end]) & 0xC0) == 0x80) --end;
+    for (std::size_t back = 1; back <= 2 && back <= end; ++back) {
+        if (sentence[end - back] == '^') {
+            end -= back;
+            break;
+        }
+    }
     sentence.resize(end);
 }
 

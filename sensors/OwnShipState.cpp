@@ -222,21 +222,21 @@ int AcceptPositionFix(int channel, int code, const ReceivedPosition& position, d
         SensorFrame.drPanelHideRequested = true;
     }
 
+    const bool fromPosition1 = FeedsSlot(kSlotPosition1, channel, code);
+    const bool fromPosition2 = FeedsSlot(kSlotPosition2, channel, code);
+    if (fromPosition1) ClearSensorAlarm(sensoralarm::kPosition1Lost);
+    if (fromPosition2) ClearSensorAlarm(sensoralarm::kPosition2Lost);
     bool primary = false;
-    if (FeedsSlot(kSlotPosition1, channel, code)) {
-        primary = true;
-        ClearSensorAlarm(sensoralarm::kPosition1Lost);
-    } else if (FeedsSlot(kSlotPosition2, channel, code) && SensorTimeouts[kCounterPosition1] < 0) {
-        primary = true;
-    }
     bool second = false;
-    if (FeedsSlot(kSlotPosition2, channel, code)) {
-        second = true;
-        ClearSensorAlarm(sensoralarm::kPosition2Lost);
+    if (SensorSettings.shipPosSwap && SensorTimeouts[kCounterPosition2] >= 0) {
+        // Position 2 chosen as the primary position while it is alive: only its fixes move
+        // the own ship, and Position 1 takes the place of the second position.
+        primary = fromPosition2;
+        second = fromPosition1;
     } else {
-        second = SensorFrame.position1Valid;
+        primary = fromPosition1 || (fromPosition2 && SensorTimeouts[kCounterPosition1] < 0);
+        second = fromPosition2 || SensorFrame.position1Valid;
     }
-    if (SensorSettings.shipPosSwap && SensorTimeouts[kCounterPosition2] >= 0) std::swap(primary, second);
 
     if (!primary) {
         if (second) {

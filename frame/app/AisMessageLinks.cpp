@@ -33,9 +33,12 @@ void ConnectAisMessageLinks() {
     AisHooks.storeMetHydro = [](std::int32_t mmsi, const AisMetHydroData& report) {
         StoreMetHydroReport(AisFiles.infoFile, mmsi, report);
     };
-    // New static data of the own transponder: the window showing the own ship shows it.
+    // New static data of the own transponder: the window showing the own ship shows it,
+    // unless it shows a transponder alarm waiting for its "Ack.": that stays until answered.
     AisHooks.ownStaticChanged = [] {
-        if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot) ArpaDlg->ShowTarget(false);
+        if (ArpaDlg != nullptr && ArpaDlg->isVisible() && SelectedTargetSlot == kOwnAisSlot &&
+            PendingTransponderAlarm < 0)
+            ArpaDlg->ShowTarget(false);
     };
     // The CPA box of the target window draws or takes away the CPA points at once.
     if (ArpaDlg != nullptr)

@@ -413,3 +413,23 @@ TEST_F(AlarmOutputsTest, TrackControlGoesToTheAutopilotPortOnly) {
     SendTrackControlSentence(kTrackControlRateOfTurn, 0, 20.0f);
     EXPECT_EQ(fakes[7]->written, Nmea("$IIHSC,090.0,T") + Nmea("$IIHTR,20.0"));
 }
+
+TEST(AlarmSentenceTest, TextsOutsideAsciiAreSpeltInPrintableAscii) {
+    struct Case {
+        const char *text, *sent;
+    } cases[] = {
+        {"Grunnst\xC3\xB8tingsalarm", "Grunnstotingsalarm"},
+        {"\xC3\x86rf\xC3\xA6 \xC3\x85s \xC3\xA5 \xC3\x98y", "AErfae As a Oy"},
+        {"Dybde 5\xC2\xB0", "Dybde 5^B0"},           // a Latin-1 sign: its escape
+        {"Pil \xE2\x86\x92 ut", "Pil ? ut"},         // beyond Latin-1
+        {"Brutt \xC3 tegn \xB8", "Brutt ? tegn ?"},  // broken sequences
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatAlarmSentences({Alarm(7, true, false, c.text)}),
+                  Nmea(std::string("$EIALR,130509,007,A,V,") + c.sent))
+            << c.text;
+    // The cut never splits an escape: "^B0" across the 77th character goes out whole or not at all.
+    const std::string degrees = std::string(53, 'z') + "\xC2\xB0" + "tail";
+    EXPECT_EQ(FormatAlarmSentences({Alarm(7, true, false, degrees)}),
+              Nmea("$EIALR,130509,007,A,V," + std::string(53, 'z')));
+}

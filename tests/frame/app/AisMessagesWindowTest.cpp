@@ -575,9 +575,37 @@ TEST_F(AisMessagesWiringTest, MessagesAlarmAndVoyageDataReachTheTransponder) {
     ASSERT_TRUE(fromTransponder("$AIALR,120000,004,A,V,TX_MALFUNCTION", [] { return ArpaDlg->isVisible(); }));
     EXPECT_EQ(PendingTransponderAlarm, 4);
     EXPECT_EQ(ArpaDlg->memoTxt->toPlainText(), QStringLiteral("TX MALFUNCTION"));
+    // The transponder goes on sending its own static data and position: the alarm stays.
+    nmeasim::AisBitWriter ownStatic;
+    ownStatic.Put(5, 6);
+    ownStatic.Put(0, 2);
+    ownStatic.Put(kOwnMmsi, 30);
+    ownStatic.Put(0, 2);
+    ownStatic.Put(0, 30);
+    ownStatic.PutText("LKAB", 7);
+    ownStatic.PutText("OWN SHIP", 20);
+    for (int bits = 0; bits < 424 - 6 - 2 - 30 - 2 - 30 - 42 - 120; bits += 1) ownStatic.Put(0, 1);
+    int staticFill = 0;
+    const std::string staticPayload = ownStatic.Armoured(staticFill);
+    const std::string half1 = staticPayload.substr(0, 40), half2 = staticPayload.substr(40);
+    ASSERT_TRUE(fromTransponder("!AIVDO,2,1,3,A," + half1 + ",0", [] { return true; }));
+    ASSERT_TRUE(fromTransponder("!AIVDO,2,2,3,A," + half2 + "," + std::to_string(staticFill),
+                                [] { return std::string(TargetTable[kOwnAisSlot].name).rfind("OWN SHIP", 0) == 0; }));
+    ASSERT_TRUE(fromTransponder("!AIVDO,1,1,,A," + ownPayload + "," + std::to_string(fill), [] { return true; }));
+    EXPECT_TRUE(ArpaDlg->isVisible());
+    EXPECT_EQ(ArpaDlg->memoTxt->toPlainText(), QStringLiteral("TX MALFUNCTION"));
+    EXPECT_TRUE(testsupport::SeenAt(ArpaDlg->btnConfirm, ArpaDlg->btnConfirm->rect().center()) &&
+                ArpaDlg->btnConfirm->isEnabled());
     ArpaDlg->btnConfirm->click();
     ASSERT_TRUE(receive("\r\n")) << received;
     EXPECT_EQ(received, "$AIACK,4*59\r\n");
+    // The transponder's next alarm is shown in its turn.
+    received.clear();
+    ASSERT_TRUE(fromTransponder("$AIALR,120001,005,A,V,ANTENNA_FAULT", [] { return ArpaDlg->isVisible(); }));
+    EXPECT_EQ(ArpaDlg->memoTxt->toPlainText(), QStringLiteral("ANTENNA FAULT"));
+    ArpaDlg->btnConfirm->click();
+    ASSERT_TRUE(receive("\r\n")) << received;
+    EXPECT_EQ(received, WithNmeaChecksum("$AIACK,5"));
 
     // A message the addressee did not acknowledge.
     ASSERT_TRUE(fromTransponder("$AIABK,244000001,A,6,1,1", [] {

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -362,3 +364,38 @@ TEST_F(AlarmOutputsWiringTest, ASilentMonitorPortRaisesItsAlarmWhenWanted) {
 }
 
 }  // namespace
+
+// On a Norwegian workstation the alarm texts hold letters outside ASCII ("NAVIGATØR"): the
+// alarm port sends them spelt in ASCII, every byte of the sentences printable ASCII and the
+// checksum over what is sent.
+TEST_F(AlarmOutputsWiringTest, NorwegianAlarmTextsGoOutAsValidAsciiSentences) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    Start(true, [](SettingsRecordData& s) { s.language = 1; });  // english, norsk
+    ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("norsk"));
+    platform::MemorySerialPort& alarmPort = *Port(kAlarmPort);
+
+    TheAlarmManager->RaiseAlarm(1269, 269, "");  // the navigator alarm with its banner text
+    form->iTimers1Timer3();
+    const std::string sent = alarmPort.written;
+    ASSERT_NE(sent.find(",NAVIGATOR*"), std::string::npos) << sent;
+    std::size_t start = 0;
+    while (start < sent.size()) {
+        const std::size_t end = sent.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << sent;
+        const std::string sentence = sent.substr(start, end - start);
+        start = end + 2;
+        EXPECT_LE(sentence.size() + 2, 82u) << sentence;
+        for (const char c : sentence)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(static_cast<unsigned char>(c)) << " in " << sentence;
+        const std::size_t star = sentence.rfind('*');
+        ASSERT_NE(star, std::string::npos) << sentence;
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(sentence[i]);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", sum);
+        EXPECT_EQ(sentence.substr(star + 1), hex) << sentence;
+    }
+}

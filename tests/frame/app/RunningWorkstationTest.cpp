@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@
 #include "platform/sound/FakeSoundDevice.h"
 #include "sensors/OwnShipPosition.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/TSetupPort.h"
 #include "tests/support/BundledChartFolder.h"
 
 using namespace std::chrono_literals;
@@ -378,3 +380,123 @@ TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
 }
 
 }  // namespace
+
+// Two GPS receivers, each on its own network input. With "Position 2" chosen in the sensor
+// status window only the second receiver moves the own ship while the first one's fixes
+// are kept as the second position; "Position 1" chosen again gives the ship back to the
+// first receiver. Either way the ship never jumps between the receivers.
+TEST_F(RunningWorkstationTest, OnlyThePrimaryReceiverMovesTheShipWhicheverPositionIsChosen) {
+    // Positions go out with thousandths of a minute.
+    constexpr double kNmeaResolution = 2e-5;
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port2 = probe.localPort();
+    probe.close();
+    TForm1& f = Start([port2](SettingsRecordData& s) {
+        s.port_active[13] = 1;  // network input 2
+        std::snprintf(s.tcp_adr[1], sizeof s.tcp_adr[1], "0.0.0.0");
+        s.tcp_port[1] = port2;
+        s.sensor_port[1] = 14;
+        s.sensor_id[1] = 1;  // position 2: GGA
+    });
+    QUdpSocket second;
+    // Receiver 2 sends a GGA at (lat, lon); true once the workstation has it as Position 2 or
+    // as the own ship.
+    auto fromReceiver2 = [&](double lat, double lon, bool moveShip) {
+        const std::string gga = Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,");
+        QElapsedTimer since;
+        since.start();
+        second.writeDatagram(QByteArray::fromStdString(gga), QHostAddress::LocalHost, port2);
+        return WaitFor(
+            [&] {
+                f.iTimers1Timer1();
+                if (since.elapsed() > 500) {
+                    second.writeDatagram(QByteArray::fromStdString(gga), QHostAddress::LocalHost, port2);
+                    since.restart();
+                }
+                const double shownLat = moveShip ? OwnShipState.position1Lat : OwnShipState.position2Lat;
+                const double shownLon = moveShip ? OwnShipState.position1Lon : OwnShipState.position2Lon;
+                return std::fabs(shownLat - lat) < kNmeaResolution && std::fabs(shownLon - lon) < kNmeaResolution;
+            },
+            10000);
+    };
+    // Receiver 1 sends a GGA at (lat, lon); true once it is kept as the second position.
+    auto fromReceiver1AsSecond = [&](double lat, double lon) {
+        const std::string gga = Sentence("GPGGA,120000," + NmeaLatLon(lat, lon) + ",1,08,0.9,12.0,M,0.0,M,,");
+        Send(gga);
+        QElapsedTimer since;
+        since.start();
+        return WaitFor(
+            [&] {
+                f.iTimers1Timer1();
+                if (since.elapsed() > 500) {
+                    Send(gga);
+                    since.restart();
+                }
+                return std::fabs(OwnShipState.position2Lat - lat) < kNmeaResolution &&
+                       std::fabs(OwnShipState.position2Lon - lon) < kNmeaResolution;
+            },
+            10000);
+    };
+
+    // Both receivers alive, about a mile apart; receiver 1 is the own ship.
+    const geodesy::LatLon east = geodesy::RhumbDirect({kStartLat, kStartLon}, 90.0, 1.0);
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(fromReceiver2(east.lat, east.lon, false));
+    f.iTimers1Timer3();
+
+    // The officer chooses "Position 2" in the sensor status window.
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("ToolBtn"))));
+    QTabBar* tabs = f.ToolDlg->tabBar();
+    ASSERT_TRUE(testsupport::ClickVisibleAt(tabs, tabs->tabRect(TForm1::kPageSetup).center()));
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnNmeaData));
+    ASSERT_TRUE(SetupPort->isVisible());
+    auto* cbPos = FindControl<QComboBox>(SetupPort, "cbPos");
+    ASSERT_TRUE(cbPos->isEnabled());
+    ASSERT_EQ(cbPos->currentText(), QStringLiteral("Position 1"));
+    // The box opened with a click and the row taken in its list with the arrow keys.
+    auto choose = [&](int row) {
+        ASSERT_TRUE(testsupport::ClickVisible(cbPos));
+        QAbstractItemView* list = cbPos->view();
+        ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+        while (list->currentIndex().row() < row) QTest::keyClick(list, Qt::Key_Down);
+        while (list->currentIndex().row() > row) QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([list] { return !list->isVisible(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(1));
+    ASSERT_EQ(cbPos->currentText(), QStringLiteral("Position 2"));
+
+    // Both receivers go on sending, the ship sailing east: the ship is where receiver 2
+    // says, every second, and receiver 1's fixes only update the second position.
+    for (int second = 1; second <= 4; ++second) {
+        const geodesy::LatLon p1 = geodesy::RhumbDirect({kStartLat, kStartLon}, 90.0, 0.01 * second);
+        const geodesy::LatLon p2 = geodesy::RhumbDirect({east.lat, east.lon}, 90.0, 0.01 * second);
+        ASSERT_TRUE(fromReceiver2(p2.lat, p2.lon, true)) << second;
+        ASSERT_TRUE(fromReceiver1AsSecond(p1.lat, p1.lon)) << second;
+        for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+        EXPECT_NEAR(OwnShipState.position1Lat, p2.lat, kNmeaResolution) << second;
+        EXPECT_NEAR(OwnShipState.position1Lon, p2.lon, kNmeaResolution) << second;
+        EXPECT_LT(DistanceNm(ReadOwnShipSnapshot().state.position1Lat, ReadOwnShipSnapshot().state.position1Lon, p2.lat,
+                             p2.lon),
+                  0.001)
+            << "the outputs see receiver 2 at second " << second;
+        f.iTimers1Timer3();
+    }
+
+    // "Position 1" chosen again: receiver 1 moves the ship, receiver 2 is the second position.
+    ASSERT_TRUE(cbPos->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(choose(0));
+    ASSERT_EQ(cbPos->currentText(), QStringLiteral("Position 1"));
+    for (int second = 5; second <= 7; ++second) {
+        const geodesy::LatLon p1 = geodesy::RhumbDirect({kStartLat, kStartLon}, 90.0, 0.01 * second);
+        const geodesy::LatLon p2 = geodesy::RhumbDirect({east.lat, east.lon}, 90.0, 0.01 * second);
+        ASSERT_TRUE(Fix(p1.lat, p1.lon)) << second;
+        ASSERT_TRUE(fromReceiver2(p2.lat, p2.lon, false)) << second;
+        for (int i = 0; i < 3; ++i) f.iTimers1Timer1();
+        EXPECT_NEAR(OwnShipState.position1Lat, p1.lat, kNmeaResolution) << second;
+        EXPECT_NEAR(OwnShipState.position1Lon, p1.lon, kNmeaResolution) << second;
+        f.iTimers1Timer3();
+    }
+}
