@@ -25,6 +25,7 @@
 #include "frame/app/MainLoop.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/widgets/WeatherGraph.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
