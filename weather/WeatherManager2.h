@@ -151,7 +151,9 @@ public:
     HRESULT SetTimeOffset(double offsetDays, bool repaint);
     // Marks a load in progress; false (and a trace) when one already runs.
     bool BeginLoading();
-    void EndLoading() { loading_ = false; }
+    // Ends the load; a shown overlay is drawn again, since redraws asked for while the
+    // load ran found no picture to take.
+    void EndLoading();
 
     // Alarm conditions.
     TWAlarmCondition& GetAlarmCondition() { return alarms_; }

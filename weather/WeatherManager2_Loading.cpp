@@ -193,6 +193,11 @@ bool WeatherManager2::BeginLoading() {
     return true;
 }
 
+void WeatherManager2::EndLoading() {
+    loading_ = false;
+    RepaintIfShown();
+}
+
 TGribLoadThread::TGribLoadThread(WeatherManager2* manager, std::string path, std::function<void()> completed)
     : manager_(manager), path_(std::move(path)), completed_(std::move(completed)) {}
 

@@ -71,11 +71,12 @@ QColor ColourOf(std::int32_t cls) {
     }
 }
 
-QColor ZoneColour(double code) {
-    if (code >= 3.0 && code < 4.0) return QColor(200, 0, 200);
-    if (code >= 2.0 && code < 3.0) return QColor(230, 0, 0);
-    if (code >= 1.0 && code < 2.0) return QColor(150, 220, 150);
-    return QColor(190, 190, 190);
+// The band colour of a zone code: colours[0] for no code, then codes 1, 2 and 3.
+QColor ZoneColour(const std::array<QColor, 4>& colours, double code) {
+    if (code >= 3.0 && code < 4.0) return colours[3];
+    if (code >= 2.0 && code < 3.0) return colours[2];
+    if (code >= 1.0 && code < 2.0) return colours[1];
+    return colours[0];
 }
 
 QColor Argb(std::uint32_t v) {
@@ -370,6 +371,13 @@ HRESULT WeatherGraph::set_GraphProperty(std::int32_t id, const Value& value) {
     return S_OK;
 }
 
+void WeatherGraph::SetZoneColours(const std::array<QColor, 4>& colours) {
+    if (colours == zoneColours_) return;
+    zoneColours_ = colours;
+    frame_ = QImage();
+    update();
+}
+
 WeatherGraph::Value WeatherGraph::GraphProperty(std::int32_t id) const {
     const auto it = graphProperties_.find(id);
     return it == graphProperties_.end() ? Value{} : it->second;
@@ -595,8 +603,8 @@ HRESULT WeatherGraph::DrawLegend(std::int32_t cls, std::int32_t attribute, const
             DrawArrow(painter, QRectF(rect).center(), 180.0, std::min(rect.width(), rect.height()));
             break;
         case Shape::Zone:
-            painter.fillRect(rect, ZoneColour(2.0));
-            painter.setPen(QPen(ZoneColour(1.0), 1));
+            painter.fillRect(rect, ZoneColour(zoneColours_, 2.0));
+            painter.setPen(QPen(ZoneColour(zoneColours_, 1.0), 1));
             painter.drawRect(rect.adjusted(0, 0, -1, -1));
             break;
     }
@@ -841,7 +849,8 @@ void WeatherGraph::paintEvent(QPaintEvent*) {
                     x1 = xOf(s->drawn[i + 1].time);
                 else if (i > 0)
                     x1 = std::min<double>(plot.right(), x0 + (x0 - xOf(s->drawn[i - 1].time)));
-                p.fillRect(QRectF(x0, top, std::max(1.0, x1 - x0), zoneHeight), ZoneColour(s->drawn[i].value));
+                p.fillRect(QRectF(x0, top, std::max(1.0, x1 - x0), zoneHeight),
+                           ZoneColour(zoneColours_, s->drawn[i].value));
             }
         }
     }

@@ -19,6 +19,7 @@
 // (pixels) of direction series, 14 / 15 lower / upper end of the value scale.
 //
 // GUI thread only.
+#include <array>
 #include <cfloat>
 #include <cstdint>
 #include <map>
@@ -28,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -72,6 +74,9 @@ public:
     bool TimeSeriesEnabled(std::int32_t cls, std::int32_t attribute) const;
     HRESULT set_GraphProperty(std::int32_t id, const Value& value);
     Value GraphProperty(std::int32_t id) const;
+    // The alarm-zone band's colours for no code (below 1), nothing (1), an alarm (2) and a
+    // cyclone (3), as the colour scheme in use gives them.
+    void SetZoneColours(const std::array<QColor, 4>& colours);
     // E_INVALIDARG for a series that is not enabled.
     HRESULT set_TimeSeriesProperty(std::int32_t cls, std::int32_t attribute, std::int32_t id, const Value& value);
     // Property 1 answers the series' precision (VT_UI4: digits after the decimal point
@@ -162,6 +167,8 @@ private:
     std::vector<Series*> order_;  // enabled series in the order they were enabled
     std::map<Key, std::unique_ptr<Series>> series_;
     std::map<std::int32_t, Value> graphProperties_;
+    std::array<QColor, 4> zoneColours_{QColor(190, 190, 190), QColor(150, 220, 150), QColor(230, 0, 0),
+                                       QColor(200, 0, 200)};
     std::shared_ptr<const weatherengine::TimeSeriesProvider_FixedPoint> point_;
     std::shared_ptr<const weatherengine::TimeSeriesProvider_Array> array_;
     WeatherUnitConvertor units_;

@@ -526,7 +526,9 @@ void TWeatherDlg2::changeEvent(QEvent* event) {
     if (WDSlblAreaDegrees != nullptr) SetAreaLabelError(areaLabelError_);
     // The meteogram's face is the button face: a graph set up by day would keep the day's
     // light face at night.
+    ShowLegendPicture();
     if (FGraphReady && KVWGraph != nullptr) {
+        ColourZoneBand();
         KVWGraph->set_GraphProperty(19,
                                     std::uint32_t{0xFF000000u | (palette().color(QPalette::Button).rgb() & 0xFFFFFFu)});
         KVWGraph->update();

@@ -9,6 +9,7 @@
 // GUI thread only. Controls carry their form names as objectName.
 #include <QColor>
 #include <QDialog>
+#include <QPixmap>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -495,6 +496,11 @@ private:
     void SetupParamGrid();
     // The one-time set-up of the graph: font, series, graph and series properties.
     void ConfigureGraph();
+    // The graph's alarm-zone band in the colours of the scheme in use.
+    void ColourZoneBand();
+    // The legend picture as the scheme in use shows it: on a dark panel its light field
+    // takes the panel's plot shade and every colour is darkened with it.
+    void ShowLegendPicture();
     // The fixed position the graph falls back on without a chart centre or a vessel.
     static geodesy::UnitPoint DefaultGraphPoint();
     void FormShow();
@@ -544,6 +550,7 @@ private:
     QSize screen_;
     QString legendFolder_;
     QString legendFile_;
+    QPixmap legendPicture_;
     bool alarmListUpdating_ = false;
     std::function<double()> clock_;
     // Data pages

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartdisplay/OverlayColors.h"
 #include "platform/widgets/WeatherGraph.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
@@ -127,6 +128,12 @@ void TWeatherDlg2::BuildGraphPage() {
     connect(KVWGraph, &WeatherGraph::MouseAction, this, [this](double date) { KVWGraphMouseAction(date); });
 }
 
+void TWeatherDlg2::ColourZoneBand() {
+    if (KVWGraph == nullptr) return;
+    // Grey for no code, green for nothing, red for an alarm, magenta for a cyclone.
+    KVWGraph->SetZoneColours({OverlayColour(17), OverlayColour(3), OverlayColour(1), OverlayColour(5)});
+}
+
 geodesy::UnitPoint TWeatherDlg2::DefaultGraphPoint() {
     // The middle of the North Atlantic: open sea in every global forecast.
     return geodesy::UnitPoint{geodesy::LonToUnits(-40.0), geodesy::LatToUnits(40.0)};
@@ -202,6 +209,7 @@ void TWeatherDlg2::SetupGraph() {
         FPointProvider = std::make_shared<weatherengine::TimeSeriesProvider_FixedPoint>();
         FRouteProvider = std::make_shared<weatherengine::TimeSeriesProvider_Array>();
         FGraphReady = true;
+        ColourZoneBand();
     }
     geodesy::UnitPoint position = DefaultGraphPoint();
     m->GetMapCenter(&position);

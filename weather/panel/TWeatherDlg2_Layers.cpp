@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -824,8 +825,31 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
     QPixmap picture;
     // A missing or unreadable picture leaves the image as it was.
     if (!picture.load(folder + QLatin1Char('/') + file, "PNG")) return;
-    ImageLegend->setPixmap(picture);
+    legendPicture_ = picture;
     legendFile_ = file;
+    ShowLegendPicture();
+}
+
+void TWeatherDlg2::ShowLegendPicture() {
+    if (ImageLegend == nullptr || legendPicture_.isNull()) return;
+    const QColor face = palette().color(QPalette::Button);
+    if (face.lightness() >= 128) {
+        ImageLegend->setPixmap(legendPicture_);
+        return;
+    }
+    // Each channel is scaled by the shade, so white becomes the shade and no pixel is
+    // lighter than it.
+    const QColor shade = face.lighter(150);
+    QImage image = legendPicture_.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            line[x] = qRgba(qRed(c) * shade.red() / 255, qGreen(c) * shade.green() / 255, qBlue(c) * shade.blue() / 255,
+                            qAlpha(c));
+        }
+    }
+    ImageLegend->setPixmap(QPixmap::fromImage(image));
 }
 
 void TWeatherDlg2::OpenUnitsPage() {

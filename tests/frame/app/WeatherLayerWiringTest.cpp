@@ -2,23 +2,33 @@
 // forecast with its temperature fill shown is drawn into the main view's picture at a
 // small scale (1:2 000 000) and left out at a harbour scale (1:100 000); a symbol size
 // change on the Chart page, which rebuilds the chart's symbolizations and palette files,
-// leaves it drawn.
+// leaves it drawn. A forecast loaded from the weather panel's Data page while the weather
+// shows is drawn on the chart once the load ends, and through the redraws that follow.
+// Night chosen in the tool bar darkens the weather panel's legend picture and the
+// meteogram's alarm-zone band with the rest of the scheme.
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <algorithm>
 
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "chartview/MapView.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TUpDown.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/widgets/WeatherGraph.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
+#include "weather/panel/TWeatherDlg2.h"
 
 namespace {
 
@@ -165,6 +175,105 @@ TEST_F(WeatherLayerWiringTest, TheFillStaysDrawnAfterASymbolSizeChange) {
         return share > 0.9;
     })) << "red share after the symbol size change: "
         << share;
+}
+
+TEST_F(WeatherLayerWiringTest, AForecastLoadedFromThePanelIsDrawnOnceTheLoadEnds) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    Zoom(2000000);
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
+
+    // A second hot forecast imported on the Data page, read on the panel's loading thread.
+    weathertest::GribField hot;
+    hot.ni = 4;
+    hot.nj = 3;
+    hot.lat1 = -90;
+    hot.lat2 = 90;
+    hot.lon1 = 0;
+    hot.lon2 = 270;
+    hot.values.assign(12, 318.0);
+    const std::string file = (grib / "next.grb").string();
+    ASSERT_TRUE(weathertest::WriteGrib(file, {hot}));
+    QToolButton* weather = form->ToolButton(QStringLiteral("WeatherBtn"));
+    ASSERT_NE(weather, nullptr);
+    weather->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        WeatherDlg2->btnMessageOk->click();
+    WeatherDlg2->sbtData->click();
+    ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataLoad);
+    WeatherDlg2->SetImportChooser([&](const std::string&) { return file; });
+    WeatherDlg2->WDLbtnImport->click();
+    ASSERT_TRUE(WaitFor([&] { return g_WeatherManager->GribFileName() == file && !g_WeatherManager->IsLoading(); }))
+        << "the forecast was not loaded";
+    ASSERT_TRUE(g_WeatherManager->IsOverlayShown());
+
+    // The loaded forecast is on the chart, and stays there when the chart is drawn again.
+    double share = 0.0;
+    EXPECT_TRUE(WaitFor([&] {
+        share = RedShare(view->FrontPicture());
+        return share > 0.9;
+    })) << "red share after the load: "
+        << share;
+    for (const double scale : {2200000.0, 2000000.0}) {
+        Zoom(scale);
+        EXPECT_TRUE(WaitFor([&] {
+            share = RedShare(view->FrontPicture());
+            return view->GetScale() == scale && share > 0.9;
+        })) << "red share at 1:"
+            << scale << " after the load: " << share;
+    }
+}
+
+// The lightest pixel of a picture, as HSL lightness.
+int Lightest(const QImage& picture) {
+    int best = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) best = std::max(best, picture.pixelColor(x, y).lightness());
+    return best;
+}
+
+TEST_F(WeatherLayerWiringTest, AtNightTheLegendAndTheAlarmBandAreDark) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    QToolButton* weather = form->ToolButton(QStringLiteral("WeatherBtn"));
+    ASSERT_NE(weather, nullptr);
+    weather->click();
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        WeatherDlg2->btnMessageOk->click();
+
+    // The meteogram's alarm-zone band as its legend cell draws it: the alarm colour.
+    const auto zoneBand = [] {
+        QImage cell(24, 12, QImage::Format_RGB32);
+        cell.fill(Qt::black);
+        QPainter painter(&cell);
+        EXPECT_EQ(WeatherDlg2->KVWGraph->DrawLegend(15, 38, cell.rect().adjusted(2, 2, -2, -2), painter), S_OK);
+        painter.end();
+        return cell;
+    };
+    const auto legend = [] { return WeatherDlg2->ImageLegend->pixmap().toImage(); };
+
+    WeatherDlg2->sbtTimeline->click();
+    ASSERT_NE(WeatherDlg2->KVWGraph, nullptr);
+    const int dayBand = Lightest(zoneBand());
+    WeatherDlg2->sbtLegend->click();
+    ASSERT_EQ(WeatherDlg2->PageControlClient->currentWidget(), WeatherDlg2->TabSheetLegend);
+    ASSERT_FALSE(legend().isNull()) << "no legend picture";
+    const int dayLegend = Lightest(legend());
+    EXPECT_GE(dayLegend, 240) << "by day the legend keeps its light field";
+
+    QComboBox* daylight = FindControl<QComboBox>(form.get(), "Daylight");
+    ASSERT_NE(daylight, nullptr);
+    // The window of this fixture is not on the screen to take keys: the choice is set.
+    daylight->setCurrentIndex(daylight->findText(QStringLiteral("Night")));
+    int nightLegend = 0, nightBand = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        nightLegend = Lightest(legend());
+        nightBand = Lightest(zoneBand());
+        return nightLegend < 128 && nightBand < dayBand / 2;
+    })) << "legend "
+        << dayLegend << " by day, " << nightLegend << " at night; alarm band " << dayBand << " by day, " << nightBand
+        << " at night";
 }
 
 }  // namespace
