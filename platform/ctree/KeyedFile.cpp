@@ -659,6 +659,20 @@ struct KeyedFile::Impl {
         return Transform(ix, raw.data(), raw.size());
     }
 
+    // The lowest and the highest ordered key that begin with the first `significantBytes`
+    // of `key`. The prefix must end on a segment boundary to be transformed on its own;
+    // the bounds are the prefix followed by the lowest and the highest ordered bytes.
+    std::pair<Key, Key> PrefixBounds(const IndexDefinition& ix, const Key& key, int significantBytes) const {
+        const std::size_t keyLength = KeyLength(ix);
+        const std::size_t significant = std::min(static_cast<std::size_t>(std::max(significantBytes, 0)), keyLength);
+        const Key ordered = Transform(ix, key.data(), key.size());
+        Key low(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(significant));
+        Key high = low;
+        low.resize(keyLength, 0x00);
+        high.resize(keyLength, 0xFF);
+        return {std::move(low), std::move(high)};
+    }
+
     bool LengthFits(std::size_t length) const {
         return def.variableLength ? length >= def.recordLength : length == def.recordLength;
     }
@@ -1393,13 +1407,7 @@ int KeyedFile::KeepOutOfUndo(int index, const Key& key, int significantBytes) {
     Connection& c = *d.conn;
     if (c.UndoActive() || !c.JournalPresent()) return kOk;
     if (d.ChangeRefused()) return kWriteFailed;
-    const std::size_t keyLength = KeyLength(*ix);
-    const std::size_t significant = std::min(static_cast<std::size_t>(std::max(significantBytes, 0)), keyLength);
-    const Key ordered = d.Transform(*ix, key.data(), key.size());
-    Key low(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(significant));
-    Key high = low;
-    low.resize(keyLength, 0x00);
-    high.resize(keyLength, 0xFF);
+    const auto [low, high] = d.PrefixBounds(*ix, key, significantBytes);
     std::vector<sqlite3_int64> rows;
     {
         Statement s(d.db, "SELECT rid FROM " + d.table + " WHERE " + Column(index) + " BETWEEN ?1 AND ?2");
@@ -1432,15 +1440,7 @@ int KeyedFile::BatchStart(int index, const Key& key, int significantBytes, void*
     if (d.db == nullptr) return kNotOpen;
     const IndexDefinition* ix = d.FindIndex(index);
     if (ix == nullptr || d.def.variableLength) return kNoSuchKey;
-    const std::size_t keyLength = KeyLength(*ix);
-    const std::size_t significant = std::min(static_cast<std::size_t>(std::max(significantBytes, 0)), keyLength);
-    // The prefix must end on a segment boundary to be transformed on its own; the bounds
-    // are the prefix followed by the lowest and the highest ordered bytes.
-    const Key ordered = d.Transform(*ix, key.data(), key.size());
-    Key low(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(significant));
-    Key high = low;
-    low.resize(keyLength, 0x00);
-    high.resize(keyLength, 0xFF);
+    auto [low, high] = d.PrefixBounds(*ix, key, significantBytes);
     sqlite3_stmt* s = d.Prepare("SELECT count(*) FROM " + d.table + " WHERE " + Column(index) + " BETWEEN ?1 AND ?2");
     if (s == nullptr) return kNoSuchKey;
     sqlite3_bind_blob(s, 1, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);

@@ -58,6 +58,19 @@ int Brightest(const QImage& picture) {
     return best;
 }
 
+// A temperature field over the whole globe, hot enough (in kelvin) to colour the chart red.
+weathertest::GribField HotEverywhere(double kelvin) {
+    weathertest::GribField hot;
+    hot.ni = 4;
+    hot.nj = 3;
+    hot.lat1 = -90;
+    hot.lat2 = 90;
+    hot.lon1 = 0;
+    hot.lon2 = 270;
+    hot.values.assign(12, kelvin);
+    return hot;
+}
+
 class WeatherLayerWiringTest : public DemoChartWindowTest {
 protected:
     // The started workstation with a loaded forecast's temperature fill shown: a global
@@ -77,14 +90,7 @@ protected:
             form->iTimers1Timer1();
             return !form->AutoPressPending && !form->ScaleApplyPending;
         }));
-        weathertest::GribField hot;
-        hot.ni = 4;
-        hot.nj = 3;
-        hot.lat1 = -90;
-        hot.lat2 = 90;
-        hot.lon1 = 0;
-        hot.lon2 = 270;
-        hot.values.assign(12, 320.0);
+        const weathertest::GribField hot = HotEverywhere(320.0);
         ASSERT_TRUE(weathertest::WriteGrib(grib / "hot.grib2", {hot}));
         ASSERT_EQ(g_WeatherManager->LoadGribFile((grib / "hot.grib2").string()), S_OK);
         for (WeatherParamKind kind = 1; kind <= 17; ++kind) g_WeatherManager->SetActive(kind, kind == 3 ? 1 : 0);
@@ -183,14 +189,7 @@ TEST_F(WeatherLayerWiringTest, AForecastLoadedFromThePanelIsDrawnOnceTheLoadEnds
     ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
 
     // A second hot forecast imported on the Data page, read on the panel's loading thread.
-    weathertest::GribField hot;
-    hot.ni = 4;
-    hot.nj = 3;
-    hot.lat1 = -90;
-    hot.lat2 = 90;
-    hot.lon1 = 0;
-    hot.lon2 = 270;
-    hot.values.assign(12, 318.0);
+    const weathertest::GribField hot = HotEverywhere(318.0);
     const std::string file = (grib / "next.grb").string();
     ASSERT_TRUE(weathertest::WriteGrib(file, {hot}));
     QToolButton* weather = form->ToolButton(QStringLiteral("WeatherBtn"));
