@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/ControlKeyboard.h"
 #include "chartdisplay/IMarinerStore.h"
@@ -142,10 +143,7 @@ TEST_F(ObjectWindowsWiringTest, ACopiedRoutesNameWindowShowsItsLengthAndPointsIn
     } cases[] = {{"english", "Length: 4.2 Nm.  5 points"}, {"norsk", "Lengde: 4.2 nm.  5 punkter"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
-        ASSERT_GE(entry, 0);
-        form->cmbLanguage->setCurrentIndex(entry);
-        emit form->cmbLanguage->activated(entry);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, c.language));
         ClickControl(form.get(), "btnCopyRt");
         ASSERT_TRUE(QueryDlg->isVisible());
         const QString shown = QueryDlg->ObjData->toPlainText();
@@ -311,10 +309,7 @@ TEST_F(ObjectWindowsWiringTest, ThePositionListSaysWhyItRefusesAnEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
-        ASSERT_GE(entry, 0);
-        form->cmbLanguage->setCurrentIndex(entry);
-        emit form->cmbLanguage->activated(entry);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, c.language));
         ClickControl(form.get(), "btnLiDraw");
         ClickControl(form.get(), "btnLiList");
         ASSERT_TRUE(WaitFor([] {

@@ -1113,6 +1113,14 @@ struct SmallDisk {
         binds.push_back(target);
         return true;
     }
+    // The program folder's temporary, store and data folders on this disk, the rest of
+    // the folder where it was.
+    bool HoldStoreFolders(const fs::path& programFolder) {
+        if (!mounted) return false;
+        for (const char* name : {"Temp", "Data", "Data_A"})
+            if (!Bind(name, programFolder / name)) return false;
+        return true;
+    }
     fs::path at;
     bool mounted = false;
     std::string error;
@@ -1161,9 +1169,7 @@ TEST_F(StationLinkWiringTest, AnArchiveTheStoreHasNoRoomForWaitsAndComesInWhole)
     SetVoyageRecords(nullptr);
     WriteOtherStation("127.0.0.1");
     SmallDisk disk(folder.Path() / "disk", 96);
-    ASSERT_TRUE(disk.mounted) << disk.error;
-    for (const char* name : {"Temp", "Data", "Data_A"})
-        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(disk.HoldStoreFolders(folder.Path())) << disk.error;
     const fs::path filler = folder.Path() / "Temp" / "filler";
     ASSERT_TRUE(FillDisk(filler, 45ull << 20));
     ASSERT_TRUE(Start());
@@ -1198,9 +1204,7 @@ TEST_F(StationLinkWiringTest, ARestoreThatFillsTheDiskIsUndoneAndRedoneWhenThere
     SetVoyageRecords(nullptr);
     WriteOtherStation("127.0.0.1");
     SmallDisk disk(folder.Path() / "disk", 96);
-    ASSERT_TRUE(disk.mounted) << disk.error;
-    for (const char* name : {"Temp", "Data", "Data_A"})
-        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(disk.HoldStoreFolders(folder.Path())) << disk.error;
     ASSERT_TRUE(Start());
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
@@ -1281,9 +1285,7 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
     SetVoyageRecords(nullptr);
     WriteOtherStation("127.0.0.1");
     SmallDisk disk(folder.Path() / "disk", 96);
-    ASSERT_TRUE(disk.mounted) << disk.error;
-    for (const char* name : {"Temp", "Data", "Data_A"})
-        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(disk.HoldStoreFolders(folder.Path())) << disk.error;
     ASSERT_TRUE(Start());
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);
@@ -1332,9 +1334,7 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
 TEST_F(StationLinkWiringTest, ASaveRefusedOnADiskThatFilledIsSaidOnceAndTheRoomBackToo) {
     RUN_ON_SMALL_DISKS();
     SmallDisk disk(folder.Path() / "disk", 32);
-    ASSERT_TRUE(disk.mounted) << disk.error;
-    for (const char* name : {"Temp", "Data", "Data_A"})
-        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(disk.HoldStoreFolders(folder.Path())) << disk.error;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(TakeFix(*form, 38.9, -76.4));
     testsupport::PressKey(form.get(), Qt::Key_F8);
@@ -1378,9 +1378,7 @@ TEST_F(StationLinkWiringTest, AnArchiveOfAQuarterOfTheDiskComesInWhole) {
     SetVoyageRecords(nullptr);
     WriteOtherStation("127.0.0.1");
     SmallDisk disk(folder.Path() / "disk", 100);
-    ASSERT_TRUE(disk.mounted) << disk.error;
-    for (const char* name : {"Temp", "Data", "Data_A"})
-        ASSERT_TRUE(disk.Bind(name, folder.Path() / name)) << disk.error;
+    ASSERT_TRUE(disk.HoldStoreFolders(folder.Path())) << disk.error;
     ASSERT_TRUE(Start());
     StationLink* link = form->StationLinkObject();
     ASSERT_NE(link, nullptr);

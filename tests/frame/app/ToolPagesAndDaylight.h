@@ -1,5 +1,5 @@
 #pragma once
-// The officer's ways to a tool page and to a palette: the Tools button and the page's tab
+// The officer's ways to a tool page, a language and a palette: the Tools button and the page's tab
 // clicked where they are seen; day, dusk or night stepped with the keypad's darker key
 // until the Daylight box shows it.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "frame/app/ColourSchemes.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
+#include "tests/support/KeyboardChoice.h"
 #include "tests/support/VisibleClick.h"
 
 inline void OpenToolPage(TForm1& form, int page) {
@@ -37,4 +38,10 @@ inline void ChooseDaylightByKeys(TForm1& form, int entry) {
         form.iTimers1Timer1();
         return DayMode == entry && !form.PaletteRefreshPending;
     }));
+}
+
+// A language chosen in the Setup page's language box with its keys.
+inline void ChooseLanguage(TForm1& form, const char* name) {
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(form, TForm1::kPageSetup));
+    ASSERT_TRUE(testsupport::ChooseByKeys(form.cmbLanguage, QString::fromLatin1(name)));
 }
