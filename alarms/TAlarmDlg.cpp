@@ -99,6 +99,9 @@ std::string TAlarmDlg::FailedCheckText(const TDangerObject& marker) {
 void TAlarmDlg::SetLookAheadLists(const DangerList& dangers, const DangerList& cautions) {
     LookAheadDangers = dangers;
     LookAheadCautions = cautions;
+    // An open look-ahead listing shows the lists as they are now: a danger the look-ahead
+    // no longer finds leaves the window with the alarm.
+    if (isVisible() && AlertsWindowMode == kLookAheadMode) FormLoad(false);
 }
 
 int TAlarmDlg::RowCount() const { return Grid->rowCount() + 1; }

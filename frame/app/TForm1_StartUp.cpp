@@ -75,6 +75,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the settings file names the 2D/3D option (on or off) at all: read by the
+// start-up before the libraries are loaded.
+bool g_link3DSettingGiven = false;
+
 // The start view's scale: an approach chart fills the chart window.
 constexpr double kStartScale = 40000.0;
 
@@ -401,10 +405,17 @@ void TForm1::StartUp() {
             PutInt32(Link3DRecord, 84, p.height);
         }
     }
-    // The 2D/3D link is an installed option: off in the settings, its library is not
-    // looked for (and its absence not reported).
+    // The 2D/3D link is an installed option: the settings file says whether it was
+    // installed. Off there, its library is not looked for; on there, a missing library is
+    // listed. Where the file says nothing (the setup program writes no options), the
+    // installation has the option when its library is there, and says nothing otherwise.
+    g_link3DSettingGiven = false;
     if (auto ini = platform::FindCaseInsensitive(folder, SettingsFileName)) {
-        if (!platform::IniFile(*ini).ReadBool("Options", "link3d", true)) Options.link3D = false;
+        const platform::IniFile settings(*ini);
+        if (settings.ValueExists("Options", "link3d")) {
+            g_link3DSettingGiven = true;
+            if (!settings.ReadBool("Options", "link3d", true)) Options.link3D = false;
+        }
     }
     // The side of a depth tile (engine units).
     DepthGrid.gridUnit = 256000;
@@ -500,12 +511,15 @@ void TForm1::ConnectInputHooks() {
 void TForm1::LoadRuntimeLibraries() {
     if (Options.link3D) {
         if (!LoadLink3DLibrary()) {
-            // An option not installed is no fault of the officer's: said once, and the
-            // start goes on with the standard and user views.
+            // An option set up without its library is no fault of the officer's: said
+            // once, and the start goes on with the standard and user views. An
+            // installation that never had the option has nothing to say.
             Options.link3D = false;
-            RaiseProgramNotice(
-                alarmcode::kStartUpNotice,
-                AlarmText(alarmtext::kNo3DView, "2D/3D view not installed: standard and user views only"));
+            if (g_link3DSettingGiven) {
+                RaiseProgramNotice(
+                    alarmcode::kStartUpNotice,
+                    AlarmText(alarmtext::kNo3DView, "2D/3D view not installed: standard and user views only"));
+            }
         } else {
             PutInt32(Link3DRecord, 0, 800);
             PutInt32(Link3DRecord, 4, 600);

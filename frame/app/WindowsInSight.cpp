@@ -626,6 +626,18 @@ bool WindowsInSight::KeepClear(QWidget* w) {
         if (next.topLeft() != frame.topLeft()) w->move(next.topLeft());
         if (w->frameGeometry() == frame) break;  // the window keeps its place
     }
+    // A window left beside the alarm windows keeps the height it was put at; put at the
+    // screen's foot, it would reach below the chart by the frame's width: it stands on the
+    // chart's foot instead, where that covers nothing kept.
+    if (clear) {
+        const QRect frame = w->frameGeometry();
+        if (chart.contains(frame.topLeft()) && frame.bottom() > chart.bottom() && frame.height() <= chart.height()) {
+            QRect up = frame;
+            up.moveBottom(chart.bottom());
+            if (std::none_of(keptAndBars.begin(), keptAndBars.end(), [&](const QRect& p) { return p.intersects(up); }))
+                w->move(up.topLeft());
+        }
+    }
     // Lifted above an alarm window, a window of the left-edge stack may now lie over the
     // others of it: it stands on them instead, which only takes it further up.
     if (clear && StandsOnBottomWindows(w)) {

@@ -5,7 +5,9 @@
 // picture. The volume objects stay inactive on a machine without a sound card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <QMouseEvent>
@@ -98,40 +100,55 @@ protected:
     TraceCapture traces;
     FakeMixerState mixer;  // outlives the window, whose volume manager uses it
     std::unique_ptr<TForm1> form;
+
+    // The ship steered at `course` by 6 kn fixes, one tick each, until `done` holds.
+    bool SailUntil(TForm1& f, geodesy::LatLon& ship, double course, const std::function<bool()>& done) {
+        return WaitFor([&] {
+            ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
+            OwnShipState.position1Lat = ship.lat;
+            OwnShipState.position1Lon = ship.lon;
+            OwnShipState.cog1 = static_cast<float>(course);
+            OwnShipState.sog1 = 6.0f;
+            NewPositionData = true;
+            f.iTimers1Timer1();
+            std::this_thread::sleep_for(90ms);
+            return done();
+        });
+    }
+
+    // The alerts window's row of the wreck; -1 when it lists none.
+    static int WreckRow() {
+        for (int r = 1; r < AlarmDlg->RowCount(); ++r) {
+            const TDangerObject* o = AlarmDlg->ObjectOfRow(r);
+            if (o != nullptr && o->classCode == kWreckClass) return r;
+        }
+        return -1;
+    }
+
+    // The ship sailed at the wreck until 538 is listed, then its row picked in the alarm
+    // list, which opens the alerts window.
+    void OpenAlertsOnTheWreck(TForm1& f, geodesy::LatLon& ship) {
+        ASSERT_TRUE(SailUntil(f, ship, 90.0, [] {
+            return TheAlarmManager->HasUnacknowledged(alarmcode::kPossibleDanger);
+        })) << "no possible-danger alarm within the bound";
+        ASSERT_NE(AlarmList, nullptr);
+        AlarmList->show();
+        int alarmRow = -1;
+        for (int r = 1; r < AlarmList->RowCount(); ++r)
+            if (AlarmList->AlarmOfRow(r)->code == alarmcode::kPossibleDanger) alarmRow = r - 1;
+        ASSERT_GE(alarmRow, 0) << "538 is listed";
+        PressCell(AlarmList->Grid, alarmRow, 1);
+        ASSERT_TRUE(AlarmDlg->isVisible());
+        EXPECT_EQ(AlarmDlg->AlertsWindowMode, TAlarmDlg::kLookAheadMode);
+    }
 };
 
 TEST_F(AlarmWindowsTest, WreckAheadIsListedAndOpensTheAlertsWindow) {
     TForm1& f = StartForm();
     ASSERT_FALSE(HasFatalFailure());
     geodesy::LatLon ship{kWreckLat, -20.060};
-    const bool listed = WaitFor([&] {
-        ship = geodesy::RhumbDirect(ship, 90.0, 6.0 * 0.1 / 3600.0);
-        OwnShipState.position1Lat = ship.lat;
-        OwnShipState.position1Lon = ship.lon;
-        OwnShipState.cog1 = 90.0f;
-        OwnShipState.sog1 = 6.0f;
-        NewPositionData = true;
-        f.iTimers1Timer1();
-        std::this_thread::sleep_for(90ms);
-        return TheAlarmManager->HasUnacknowledged(alarmcode::kPossibleDanger);
-    });
-    ASSERT_TRUE(listed) << "no possible-danger alarm within the bound";
-
-    ASSERT_NE(AlarmList, nullptr);
-    AlarmList->show();
-    int alarmRow = -1;
-    for (int r = 1; r < AlarmList->RowCount(); ++r)
-        if (AlarmList->AlarmOfRow(r)->code == alarmcode::kPossibleDanger) alarmRow = r - 1;
-    ASSERT_GE(alarmRow, 0) << "538 is listed";
-
-    PressCell(AlarmList->Grid, alarmRow, 1);
-    ASSERT_TRUE(AlarmDlg->isVisible());
-    EXPECT_EQ(AlarmDlg->AlertsWindowMode, TAlarmDlg::kLookAheadMode);
-    int wreckRow = -1;
-    for (int r = 1; r < AlarmDlg->RowCount(); ++r) {
-        const TDangerObject* o = AlarmDlg->ObjectOfRow(r);
-        if (o != nullptr && o->classCode == kWreckClass) wreckRow = r;
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenAlertsOnTheWreck(f, ship));
+    const int wreckRow = WreckRow();
     ASSERT_GE(wreckRow, 1) << "the alerts window lists the wreck";
     const TDangerObject wreck = *AlarmDlg->ObjectOfRow(wreckRow);
     EXPECT_EQ(AlarmDlg->Cell(0, wreckRow).toStdString(), GetObjectClassName(kWreckClass));
@@ -158,6 +175,26 @@ TEST_F(AlarmWindowsTest, WreckAheadIsListedAndOpensTheAlertsWindow) {
 
     AlarmDlg->hide();
     EXPECT_EQ(core->View(ChartViewId::Main)->ActiveDataset(), chartengine::Guid{}) << "hiding clears the selection";
+    AlarmList->hide();
+}
+
+// The alerts window left open while the ship turns away from the wreck: when the
+// look-ahead no longer finds it, the window no longer lists it.
+TEST_F(AlarmWindowsTest, AnOpenAlertsWindowFollowsTheLookAhead) {
+    TForm1& f = StartForm();
+    ASSERT_FALSE(HasFatalFailure());
+    geodesy::LatLon ship{kWreckLat, -20.060};
+    ASSERT_NO_FATAL_FAILURE(OpenAlertsOnTheWreck(f, ship));
+    ASSERT_GE(WreckRow(), 1) << "the alerts window lists the wreck";
+
+    const auto wreckFound = [&f] {
+        return std::any_of(f.LookAheadDangers.begin(), f.LookAheadDangers.end(),
+                           [](const TDangerObject& o) { return o.classCode == kWreckClass; });
+    };
+    ASSERT_TRUE(SailUntil(f, ship, 270.0, [&] { return !wreckFound(); })) << "the look-ahead still finds the wreck";
+    ASSERT_TRUE(AlarmDlg->isVisible());
+    EXPECT_EQ(WreckRow(), -1) << "the open window still lists the wreck the look-ahead no longer finds";
+    AlarmDlg->hide();
     AlarmList->hide();
 }
 

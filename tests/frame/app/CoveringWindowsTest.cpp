@@ -2053,7 +2053,13 @@ TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
     QApplication::processEvents();
     EXPECT_EQ(DlgFileEdit->size(), report) << "the report was squeezed to " << DlgFileEdit->width() << " px";
     EXPECT_TRUE(Clear(DlgFileEdit, {AlarmList, ReplayDlg}));
-    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(DlgFileEdit->frameGeometry())) << "the report leaves the chart";
+    {
+        const QRect c = GlobalRect(f.MapPanel), r = DlgFileEdit->frameGeometry(), a = AlarmList->frameGeometry();
+        EXPECT_TRUE(c.contains(r)) << "the report leaves the chart: " << r.x() << "," << r.y() << " " << r.width()
+                                   << "x" << r.height() << " chart " << c.x() << "," << c.y() << " " << c.width() << "x"
+                                   << c.height() << " list " << a.x() << "," << a.y() << " " << a.width() << "x"
+                                   << a.height();
+    }
     ControlsInSight(DlgFileEdit);
     ControlsInSight(ReplayDlg);
     ASSERT_TRUE(ClickSeen(f.btnReplay));

@@ -110,11 +110,21 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZAVIVU_HOME", QString::fromStdString(folder_.Path().string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!screenConfig_.empty())
+            env.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + screenConfig_.string()));
         // A box would hold the start until someone clicks; answered at once here, and
         // its trace line fails the test.
         env.insert("ZAVIVU_MESSAGEBOX_ANSWER", "ok");
         env.insert("ZAVIVU_WEATHER_SERVER", QString::fromStdString(weather_.Url()));
         return env;
+    }
+
+    // The programs started from here on run on a screen of the workstation's own size.
+    void UseWorkstationScreen() {
+        screenConfig_ = tmp_.Path() / "screen-1920x1080.json";
+        std::ofstream(screenConfig_) << "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": "
+                                        "1920, \"height\": 1080, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                                        "\"dpr\": 1}]}\n";
     }
 
     // Reads the program's traces until `text` comes; `tick` runs between reads.
@@ -240,6 +250,7 @@ protected:
     int feedPort_ = 0, queryPort_ = 0, ftpPort_ = 0;
     QProcess setup_, workstation_;
     QString setupTraces_, traces_;
+    fs::path screenConfig_;
 };
 
 TEST_F(InstallerPathTest, TheFirstWatchOfAnInstallationIsTheStandardChartWithoutABox) {
@@ -333,3 +344,26 @@ TEST_F(InstallerPathTest, AStationLinkPortHeldByAnotherProgramIsListedAndTheStar
 }
 
 }  // namespace
+
+// The 2D/3D view is an option installed on its own. On a screen of the workstation's size
+// an installation made by the setup program starts without a word of it; one whose
+// settings switch the option on but which lacks its library lists that it is missing.
+TEST_F(InstallerPathTest, OnlyAnInstallationWithThe3DOptionListsItsMissingLibrary) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    UseWorkstationScreen();
+    const QString notListed =
+        QString("<AlarmManager> Listed %1: 2D/3D view not installed").arg(static_cast<int>(alarmcode::kStartUpNotice));
+
+    ASSERT_TRUE(StartWorkstation()) << traces_.toStdString();
+    ASSERT_TRUE(Terminate(workstation_, traces_)) << traces_.toStdString();
+    EXPECT_FALSE(traces_.contains(notListed)) << traces_.toStdString();
+    EXPECT_FALSE(traces_.contains("<MessageBox>")) << traces_.toStdString();
+
+    platform::IniFile ini(folder_.Path() / "Zavivu.ini");
+    ini.WriteBool("Options", "link3d", true);
+    ASSERT_TRUE(ini.Save());
+    traces_.clear();
+    ASSERT_TRUE(StartWorkstation()) << traces_.toStdString();
+    ASSERT_TRUE(Terminate(workstation_, traces_)) << traces_.toStdString();
+    EXPECT_TRUE(traces_.contains(notListed)) << traces_.toStdString();
+}
