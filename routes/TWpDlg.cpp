@@ -351,6 +351,10 @@ QString TWpDlg::EditMask(int column) {
 void TWpDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+    // The officer types into the selected cell as soon as the table opens, the control
+    // keyboard's keypad too: the table takes the keys from the chart window.
+    activateWindow();
+    Grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TWpDlg::hideEvent(QHideEvent* event) {

@@ -468,17 +468,25 @@ TEST_F(RouteTableWindowTest, TheConsoleKeypadTypesAPositionWithItsHemisphere) {
         {23, 26, 59 + 12.345 / 60, -(12 + 34.567 / 60), " 59\u00B0 12.345' N", "012\u00B0 34.567' W"},
         {24, 20, -(59 + 12.345 / 60), 12 + 34.567 / 60, " 59\u00B0 12.345' S", "012\u00B0 34.567' E"},
     };
+    // The chart window has the keys before the table opens.
+    form->show();
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    form->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
     double start = 38.84;  // each case's route at its own start: the store keys routes by it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.latShown);
         StoreRoute({{start, -76.53}, {38.80, -76.40}});
         start += 0.01;
+        // The table takes the keys as it opens, its first latitude selected, with no click.
         ShowTable();
-        table->activateWindow();
-        ASSERT_TRUE(WaitFor([&] { return table->isActiveWindow(); }));
-        const QRect lat = table->Grid->visualItemRect(Cell(1, kColLatitude));
-        ASSERT_TRUE(testsupport::ClickVisibleAt(table->Grid->viewport(), lat.center()));
-        Settle();
+        ASSERT_TRUE(WaitFor([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus != nullptr && (focus == table->Grid || table->Grid->isAncestorOf(focus));
+        })) << "the keys go to "
+            << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString()
+                                                       : std::string("nothing"));
+        EXPECT_EQ(table->SelectedColumn, kColLatitude);
 
         ASSERT_NO_FATAL_FAILURE(typeDigits("5912345"));
         ASSERT_NO_FATAL_FAILURE(pressTwice(c.latKey));
