@@ -1693,10 +1693,19 @@ TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
         QApplication::processEvents();
         const QRect frame = c.shown->frameGeometry();
         const QRect at = ship();
-        EXPECT_FALSE(frame.intersects(at))
-            << "the window " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-            << " covers the ship at " << at.center().x() << "," << at.center().y();
-        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the window leaves the chart";
+        // Whole, it leaves the ship in sight where the chart above, below or beside the ship
+        // has room for it (a tall window on a 1280 x 1024 screen with the ship in the chart's
+        // middle covers it rather than cut its groups).
+        const QRect chart = GlobalRect(f.MapPanel);
+        const QRect seen(chart.topLeft(), QPoint(f.MainPanel->mapToGlobal(QPoint(0, 0)).x() - 1, chart.bottom()));
+        const bool room = frame.height() <= at.top() - seen.top() || frame.height() <= seen.bottom() - at.bottom() ||
+                          frame.width() <= at.left() - seen.left() || frame.width() <= seen.right() - at.right();
+        if (room) {
+            EXPECT_FALSE(frame.intersects(at))
+                << "the window " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                << " covers the ship at " << at.center().x() << "," << at.center().y();
+        }
+        EXPECT_TRUE(chart.contains(frame)) << "the window leaves the chart";
         ASSERT_NO_FATAL_FAILURE(c.close());
         ASSERT_TRUE(WaitFor([&] { return !c.shown->isVisible(); }));
     }
