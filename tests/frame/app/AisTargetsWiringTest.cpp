@@ -27,6 +27,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/TAlarmList.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
@@ -770,3 +771,54 @@ TEST_F(AisTargetsWiringTest, AnotherTranspondersReportFillsNoOwnShipPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text of a window shown to the officer: a label's caption, a table's column header or
+// the window's title.
+struct ShownText {
+    const char* window;   // "ArpaDlg", "SetupPort" or "Int1Dic"
+    const char* control;  // object name; nullptr: the window's title
+    int column;           // -1: the label's caption
+    const char* norwegian;
+};
+
+QString TextShown(QWidget* window, const ShownText& t) {
+    if (t.control == nullptr) return window->isVisible() ? window->windowTitle() : QStringLiteral("(not shown)");
+    if (t.column >= 0) {
+        auto* table = window->findChild<QTableWidget*>(QString::fromLatin1(t.control));
+        if (table == nullptr || !table->isVisible()) return QStringLiteral("(no table shown)");
+        const QTableWidgetItem* header = table->horizontalHeaderItem(t.column);
+        return header != nullptr ? header->text() : QStringLiteral("(no header)");
+    }
+    auto* label = window->findChild<QLabel*>(QString::fromLatin1(t.control));
+    if (label == nullptr || !label->isVisible()) return QStringLiteral("(no label shown)");
+    return label->text();
+}
+
+}  // namespace
+
+// Norwegian chosen with the Setup page's language box: the target window's AIS page,
+// opened by a click on a vessel and its "A I S" button, shows its words in Norwegian.
+TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    const ShownText texts[] = {
+        {"ArpaDlg", "lbHdg", -1, "KURS:"},          {"ArpaDlg", "lbCall", -1, "KALLESIGNAL:"},
+        {"ArpaDlg", "lbSec", -1, "Sek./ Kan."},     {"ArpaDlg", "lbDest", -1, "Destinasjon:"},
+        {"ArpaDlg", "lbCargo", -1, "Farlig last:"}, {"ArpaDlg", "lbSize", -1, "Skipsstørrelse:"},
+    };
+
+    const int slot = Vessel(366000045, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    if (!ArpaDlg->btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnAis));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "ArpaDlg")
+            EXPECT_EQ(TextShown(ArpaDlg, t).toStdString(), t.norwegian) << t.control;
+    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnOK));
+}
