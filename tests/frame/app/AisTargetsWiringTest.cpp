@@ -46,6 +46,7 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TArpaDlg.h"
+#include "sensors/TSetupPort.h"
 #include "sensors/TargetUpdate.h"
 #include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
@@ -799,7 +800,8 @@ QString TextShown(QWidget* window, const ShownText& t) {
 }  // namespace
 
 // Norwegian chosen with the Setup page's language box: the target window's AIS page,
-// opened by a click on a vessel and its "A I S" button, shows its words in Norwegian.
+// opened by a click on a vessel and its "A I S" button, and the sensor status window,
+// opened by its button, show their words in Norwegian.
 TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
     for (const char* name : {"english.lng", "norsk.lng"})
@@ -808,9 +810,13 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     ASSERT_NO_FATAL_FAILURE(StartFed());
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
     const ShownText texts[] = {
-        {"ArpaDlg", "lbHdg", -1, "KURS:"},          {"ArpaDlg", "lbCall", -1, "KALLESIGNAL:"},
-        {"ArpaDlg", "lbSec", -1, "Sek./ Kan."},     {"ArpaDlg", "lbDest", -1, "Destinasjon:"},
-        {"ArpaDlg", "lbCargo", -1, "Farlig last:"}, {"ArpaDlg", "lbSize", -1, "Skipsstørrelse:"},
+        {"ArpaDlg", "lbHdg", -1, "KURS:"},
+        {"ArpaDlg", "lbCall", -1, "KALLESIGNAL:"},
+        {"ArpaDlg", "lbSec", -1, "Sek./ Kan."},
+        {"ArpaDlg", "lbDest", -1, "Destinasjon:"},
+        {"ArpaDlg", "lbCargo", -1, "Farlig last:"},
+        {"ArpaDlg", "lbSize", -1, "Skipsstørrelse:"},
+        {"SetupPort", "SensorGrid", 3, "beskrivelse"},
     };
 
     const int slot = Vessel(366000045, -40.503, -20.012);
@@ -821,4 +827,12 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
         if (std::string(t.window) == "ArpaDlg")
             EXPECT_EQ(TextShown(ArpaDlg, t).toStdString(), t.norwegian) << t.control;
     ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnOK));
+
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnNmeaData));
+    ASSERT_TRUE(WaitFor([] { return SetupPort->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "SetupPort")
+            EXPECT_EQ(TextShown(SetupPort, t).toStdString(), t.norwegian) << t.control << " column " << t.column;
+    SetupPort->hide();
 }
