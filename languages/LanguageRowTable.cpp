@@ -455,6 +455,7 @@ constexpr LanguageRow kRows[] = {
     {"MenuSetup", "3", TextDefault::Current, "Form1", "txTimeZone", RowTarget::Caption, -1},
     {"MenuSetup", "9", TextDefault::Current, "Form1", "btnNmeaData", RowTarget::Caption, -1},
     {"MenuSetup", "10", TextDefault::Current, "Form1", "btnPosOffset", RowTarget::Caption, -1},
+    {"MenuSetup", "t2f", TextDefault::Current, "Int1Dic", nullptr, RowTarget::Caption, -1},
     {"PanelHint", "1", TextDefault::Current, "Form1", "WpPanel", RowTarget::Hint, -1},
     {"PanelHint", "2", TextDefault::Current, "Form1", "boxETA", RowTarget::Hint, -1},
     {"PanelHint", "4", TextDefault::Current, "Form1", "boxCTS", RowTarget::Hint, -1},
@@ -902,10 +903,11 @@ constexpr LanguageRow kRows[] = {
     {"Inspector", "3", TextDefault::Current, "KV93Inspector", "tblAttributes", RowTarget::Column, 2},
 };
 
-constexpr const char* kWindows[] = {
-    "Form1",       "ArpaDlg",    "DbObj",       "OffDlg", "PositionDlg", "QueryDlg",    "SimDlg",  "SymbDlg",
-    "TrackDlg",    "TideWin",    "SarDlg",      "WpDlg",  "ReplayDlg",   "AisDbDlg",    "MarCalc", "SetupPort",
-    "WeatherDlg2", "CRoutesDlg", "DockingForm", "FormMU", "NavtexDlg",   "DlgFileEdit", "APForm",  "KV93Inspector"};
+constexpr const char* kWindows[] = {"Form1",     "ArpaDlg",     "DbObj",      "OffDlg",        "PositionDlg",
+                                    "QueryDlg",  "SimDlg",      "SymbDlg",    "TrackDlg",      "TideWin",
+                                    "SarDlg",    "WpDlg",       "ReplayDlg",  "AisDbDlg",      "MarCalc",
+                                    "SetupPort", "WeatherDlg2", "CRoutesDlg", "DockingForm",   "FormMU",
+                                    "NavtexDlg", "DlgFileEdit", "APForm",     "KV93Inspector", "Int1Dic"};
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmDlg.h"
+#include "chartdata/windows/TInt1Dic.h"
 #include "chartdata/windows/TKV93Inspector.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
@@ -190,6 +191,7 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"DlgFileEdit", DlgFileEdit},
         {"APForm", APForm},
         {"KV93Inspector", KV93Inspector},
+        {"Int1Dic", Int1Dic},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;

@@ -29,6 +29,7 @@
 #include "DemoChartWindowTest.h"
 #include "ToolPagesAndDaylight.h"
 #include "alarms/TAlarmList.h"
+#include "chartdata/windows/TInt1Dic.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
 #include "chartdisplay/ReadableColours.h"
@@ -800,8 +801,9 @@ QString TextShown(QWidget* window, const ShownText& t) {
 }  // namespace
 
 // Norwegian chosen with the Setup page's language box: the target window's AIS page,
-// opened by a click on a vessel and its "A I S" button, and the sensor status window,
-// opened by its button, show their words in Norwegian.
+// opened by a click on a vessel and its "A I S" button, the sensor status window, opened
+// by its button, and the INT 1 dictionary, opened from the Setup page's list, show their
+// words in Norwegian.
 TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
     for (const char* name : {"english.lng", "norsk.lng"})
@@ -817,6 +819,7 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
         {"ArpaDlg", "lbCargo", -1, "Farlig last:"},
         {"ArpaDlg", "lbSize", -1, "Skipsstørrelse:"},
         {"SetupPort", "SensorGrid", 3, "beskrivelse"},
+        {"Int1Dic", nullptr, -1, "INT-1-ordbok"},
     };
 
     const int slot = Vessel(366000045, -40.503, -20.012);
@@ -835,4 +838,11 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
         if (std::string(t.window) == "SetupPort")
             EXPECT_EQ(TextShown(SetupPort, t).toStdString(), t.norwegian) << t.control << " column " << t.column;
     SetupPort->hide();
+
+    // The list goes back to its heading once the window is opened.
+    (void)testsupport::ChooseByKeys(form->cmbSetup, QStringLiteral("INT 1-symboler"));
+    ASSERT_TRUE(WaitFor([] { return Int1Dic->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "Int1Dic") EXPECT_EQ(TextShown(Int1Dic, t).toStdString(), t.norwegian);
+    Int1Dic->hide();
 }
