@@ -248,6 +248,7 @@ constexpr LanguageRow kRows[] = {
     {"MenuChart", "7", TextDefault::Current, "Form1", "btnSupData", RowTarget::Caption, -1},
     {"MenuChart", "h7", TextDefault::Current, "Form1", "btnSupData", RowTarget::Hint, -1},
     {"MenuChart", "8", TextDefault::Current, "Form1", "rbBase", RowTarget::Caption, -1},
+    {"MenuChart", "t7", TextDefault::Current, "SupplementaryDlg", nullptr, RowTarget::Caption, -1},
     {"MenuSetup", "1", TextDefault::Current, "Form1", "TabSetup", RowTarget::Caption, -1},
     {"MenuSetup", "2a,2b,2c,2d,2f,2g", TextDefault::Bang, "Form1", "cmbSetup", RowTarget::Rebuilt, -1},
     {"MenuSetup", "5a,5b,5c,5d,5e,5f", TextDefault::Bang, "Form1", "cmbAux", RowTarget::Rebuilt, -1},
@@ -903,11 +904,11 @@ constexpr LanguageRow kRows[] = {
     {"Inspector", "3", TextDefault::Current, "KV93Inspector", "tblAttributes", RowTarget::Column, 2},
 };
 
-constexpr const char* kWindows[] = {"Form1",     "ArpaDlg",     "DbObj",      "OffDlg",        "PositionDlg",
-                                    "QueryDlg",  "SimDlg",      "SymbDlg",    "TrackDlg",      "TideWin",
-                                    "SarDlg",    "WpDlg",       "ReplayDlg",  "AisDbDlg",      "MarCalc",
-                                    "SetupPort", "WeatherDlg2", "CRoutesDlg", "DockingForm",   "FormMU",
-                                    "NavtexDlg", "DlgFileEdit", "APForm",     "KV93Inspector", "Int1Dic"};
+constexpr const char* kWindows[] = {
+    "Form1",       "ArpaDlg",   "DbObj",         "OffDlg",     "PositionDlg",     "QueryDlg",  "SimDlg",
+    "SymbDlg",     "TrackDlg",  "TideWin",       "SarDlg",     "WpDlg",           "ReplayDlg", "AisDbDlg",
+    "MarCalc",     "SetupPort", "WeatherDlg2",   "CRoutesDlg", "DockingForm",     "FormMU",    "NavtexDlg",
+    "DlgFileEdit", "APForm",    "KV93Inspector", "Int1Dic",    "SupplementaryDlg"};
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "alarms/TAlarmDlg.h"
 #include "chartdata/windows/TInt1Dic.h"
 #include "chartdata/windows/TKV93Inspector.h"
+#include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
 #include "frame/app/AppGlobals.h"
@@ -192,6 +193,7 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"APForm", APForm},
         {"KV93Inspector", KV93Inspector},
         {"Int1Dic", Int1Dic},
+        {"SupplementaryDlg", SupplementaryDlg},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;
