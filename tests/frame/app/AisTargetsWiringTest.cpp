@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -52,6 +53,7 @@
 #include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
 #include "tools/nmeasim/AisTraffic.h"
+#include "weather/panel/TWeatherDlg2.h"
 
 namespace {
 
@@ -776,10 +778,10 @@ TEST_F(AisTargetsWiringTest, AnotherTranspondersReportFillsNoOwnShipPage) {
 
 namespace {
 
-// A text of a window shown to the officer: a label's caption, a table's column header or
-// the window's title.
+// A text of a window shown to the officer: a label's or button's caption, a table's column
+// header or the window's title.
 struct ShownText {
-    const char* window;   // "ArpaDlg", "SetupPort" or "Int1Dic"
+    const char* window;   // "ArpaDlg", "SetupPort", "Int1Dic" or "WeatherDlg2"
     const char* control;  // object name; nullptr: the window's title
     int column;           // -1: the label's caption
     const char* norwegian;
@@ -793,17 +795,20 @@ QString TextShown(QWidget* window, const ShownText& t) {
         const QTableWidgetItem* header = table->horizontalHeaderItem(t.column);
         return header != nullptr ? header->text() : QStringLiteral("(no header)");
     }
-    auto* label = window->findChild<QLabel*>(QString::fromLatin1(t.control));
-    if (label == nullptr || !label->isVisible()) return QStringLiteral("(no label shown)");
-    return label->text();
+    auto* control = window->findChild<QWidget*>(QString::fromLatin1(t.control));
+    if (control == nullptr || !control->isVisible()) return QStringLiteral("(not shown)");
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    return QStringLiteral("(no caption)");
 }
 
 }  // namespace
 
 // Norwegian chosen with the Setup page's language box: the target window's AIS page,
 // opened by a click on a vessel and its "A I S" button, the sensor status window, opened
-// by its button, and the INT 1 dictionary, opened from the Setup page's list, show their
-// words in Norwegian.
+// by its button, the INT 1 dictionary, opened from the Setup page's list, and the weather
+// panel's alarm conditions, opened by the Weather and Alarms buttons, show their words in
+// Norwegian.
 TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
     for (const char* name : {"english.lng", "norsk.lng"})
@@ -820,6 +825,10 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
         {"ArpaDlg", "lbSize", -1, "Skipsstørrelse:"},
         {"SetupPort", "SensorGrid", 3, "beskrivelse"},
         {"Int1Dic", nullptr, -1, "INT-1-ordbok"},
+        {"WeatherDlg2", "LabelAlarmsTitle", -1, "Alarmbetingelser"},
+        {"WeatherDlg2", "WAsbtAddSet", -1, "Legg til"},
+        {"WeatherDlg2", "WAsbtEditSet", -1, "Endre"},
+        {"WeatherDlg2", "WAbtnDeleteSet", -1, "Slett"},
     };
 
     const int slot = Vessel(366000045, -40.503, -20.012);
@@ -845,4 +854,15 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     for (const ShownText& t : texts)
         if (std::string(t.window) == "Int1Dic") EXPECT_EQ(TextShown(Int1Dic, t).toStdString(), t.norwegian);
     Int1Dic->hide();
+
+    // The weather panel by its button, its alarm conditions by the panel's "Alarms".
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    // Without a forecast the panel says so first; its OK leads to the panel's buttons.
+    if (WeatherDlg2->btnMessageOk->isVisible()) ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->LabelAlarmsTitle->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "WeatherDlg2")
+            EXPECT_EQ(TextShown(WeatherDlg2, t).toStdString(), t.norwegian) << t.control;
 }
