@@ -807,8 +807,8 @@ QString TextShown(QWidget* window, const ShownText& t) {
 // Norwegian chosen with the Setup page's language box: the target window's AIS page,
 // opened by a click on a vessel and its "A I S" button, the sensor status window, opened
 // by its button, the INT 1 dictionary, opened from the Setup page's list, and the weather
-// panel's alarm conditions, opened by the Weather and Alarms buttons, show their words in
-// Norwegian.
+// panel's alarm conditions and units, opened by the Weather button and the panel's Alarms
+// and Units buttons, show their words in Norwegian.
 TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
     for (const char* name : {"english.lng", "norsk.lng"})
@@ -829,6 +829,10 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
         {"WeatherDlg2", "WAsbtAddSet", -1, "Legg til"},
         {"WeatherDlg2", "WAsbtEditSet", -1, "Endre"},
         {"WeatherDlg2", "WAbtnDeleteSet", -1, "Slett"},
+        {"WeatherDlg2", "lblWUcmbTemp", -1, "Temperatur"},
+        {"WeatherDlg2", "lblWUcmbSpeedWind", -1, "Vindfart"},
+        {"WeatherDlg2", "lblWUcmbHeights", -1, "Høyder"},
+        {"WeatherDlg2", "WUchbWindKnots", -1, "Detaljerte vindpiler (knop)"},
     };
 
     const int slot = Vessel(366000045, -40.503, -20.012);
@@ -863,6 +867,13 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
     ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtAlarms));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->LabelAlarmsTitle->isVisible(); }));
     for (const ShownText& t : texts)
-        if (std::string(t.window) == "WeatherDlg2")
+        if (std::string(t.window) == "WeatherDlg2" && std::string(t.control).rfind("WA", 0) == 0)
+            EXPECT_EQ(TextShown(WeatherDlg2, t).toStdString(), t.norwegian) << t.control;
+    // Its units by the panel's "Units".
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtUnits));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WUchbWindKnots->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "WeatherDlg2" && std::string(t.control).rfind("WA", 0) != 0 &&
+            std::string(t.control) != "LabelAlarmsTitle")
             EXPECT_EQ(TextShown(WeatherDlg2, t).toStdString(), t.norwegian) << t.control;
 }
