@@ -17,7 +17,7 @@ struct PaletteBinding {
 // 35 ARPAT, 36 NINFO, 40 SHIPS, 41 PSTRK, 42 SYTRK, 43 PLRTE, 44 APLRT, 45 UINFD,
 // 46 UINFF, 50 UINFG, 51 UINFO, 52 UINFB, 53 UINFM, 54 UIBDR, 62 BKAJ2.
 constexpr PaletteBinding kBindings[] = {
-    {1, 18, true},   {2, 52, true},   {3, 35, true},   {5, 53, true},   {6, 25, false},  {7, 51, true},
+    {1, 18, true},   {2, 52, true},   {3, 35, false},  {5, 53, true},   {6, 25, false},  {7, 51, false},
     {22, 40, false}, {23, 41, false}, {24, 42, false}, {25, 35, false}, {26, 36, false}, {27, 43, false},
     {28, 44, false}, {29, 18, false}, {30, 16, false}, {31, 14, false}, {32, 15, false}, {33, 50, false},
     {34, 12, false}, {35, 24, false}, {36, 25, false}, {37, 28, false}, {38, 2, false},  {39, 11, false},

@@ -15,7 +15,7 @@ using SystemColourSchemeFn = std::function<void(int schemeIndex)>;
 constexpr int kChartCursorAfterPalette = 10;
 
 // index: 0 day, 1 dusk, 2 night. presMode: 0 S-52 presentation, 1 INT 1.
-// 1. codes 6 and 22..49 (and in S-52 codes 1, 2, 3, 5, 7) from the view's palette;
+// 1. codes 3, 6, 7 and 22..49 (and in S-52 codes 1, 2, 5) from the view's palette;
 //    a token missing from the view's table leaves its codes as they were;
 // 2. the scheme's overlay colours (ApplySchemeOverlayColours), then `systemColours`;
 // 3. the seven palette entries of the symbol bitmap;

@@ -73,6 +73,9 @@ constexpr SchemeColour kInt1Colours[] = {
     {25, RgbToTColor(0, 160, 0), RgbToTColor(0, 104, 0), RgbToTColor(0, 128, 0)},
 };
 
+// INT 1 codes that take the chart palette's colour at dusk and night.
+bool IsPaletteColourInTheDark(int code) { return code == 3 || code == 7 || code == 25; }
+
 TColor Pick(const SchemeColour& c, int scheme) {
     return scheme == kSchemeDay ? c.day : scheme == kSchemeDusk ? c.dusk : c.night;
 }
@@ -95,7 +98,12 @@ void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols, double dimming
     OverlayColors[8] = kBannerBlink;
     OverlayColors[9] = kBannerField;
     if (int1Symbols) {
-        for (const SchemeColour& c : kInt1Colours) OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
+        for (const SchemeColour& c : kInt1Colours) {
+            // At dusk and night the scale panel's comparison colours and the heading line
+            // keep the chart palette's colours of the scheme, dark as the chart around them.
+            if (scheme != kSchemeDay && IsPaletteColourInTheDark(c.code)) continue;
+            OverlayColors[static_cast<std::size_t>(c.code)] = Pick(c, scheme);
+        }
         OverlayColors[30] = scheme == kSchemeDay ? RgbToTColor(255, 240, 0) : OverlayColors[4];
         OverlayColors[29] = OverlayColors[1];
         OverlayColors[31] = OverlayColors[1];

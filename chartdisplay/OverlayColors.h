@@ -28,8 +28,9 @@ void SetInitialOverlayColours();
 enum ColourSchemeIndex : int { kSchemeDay = 0, kSchemeDusk = 1, kSchemeNight = 2 };
 
 // The overlay part of the colour scheme: code 0, code 4 and codes 10..20 for the
-// scheme; with INT 1 symbols also codes 1, 2, 3, 5, 7, 8, 9, 25 and 29..32; always
-// code 21 = code 26. An index outside 0..2 is taken as the nearest scheme.
+// scheme; with INT 1 symbols also codes 1, 2, 5, 8, 9 and 29..32, and codes 3, 7 and 25
+// by day (at dusk and night they keep the chart palette's colours); always code 21 =
+// code 26. An index outside 0..2 is taken as the nearest scheme.
 // `dimming` (0..1) scales the frame's fixed codes 0, 4 and 8..20 for a screen whose
 // backlight nothing dims at dusk and night; the chart palette's codes stay as they are.
 void ApplySchemeOverlayColours(int schemeIndex, bool int1Symbols, double dimming = 1.0);

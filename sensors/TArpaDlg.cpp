@@ -335,7 +335,10 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     auto* aisGrid = new QGridLayout(pnAis);
     aisGrid->setContentsMargins(2, 2, 2, 2);
     auto aisRow = [&](int row, const char* caption, const char* name) {
-        aisGrid->addWidget(new QLabel(QString::fromUtf8(caption), pnAis), row, 0);
+        // The caption is named as its value with "lb" for "tx": the language file words it.
+        auto* label = new QLabel(QString::fromUtf8(caption), pnAis);
+        label->setObjectName(QStringLiteral("lb") + QString::fromLatin1(name + 2));
+        aisGrid->addWidget(label, row, 0);
         QLabel* value = PlainLabel(QString::fromLatin1(name), pnAis);
         aisGrid->addWidget(value, row, 1);
         return value;

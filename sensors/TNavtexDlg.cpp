@@ -17,6 +17,8 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "frame/core/LanguageTexts.h"
 #include "frame/core/Navtex.h"
 #include "frame/core/OwnShipState.h"
@@ -202,6 +204,13 @@ void TNavtexDlg::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) FormHide();
 }
 
+void TNavtexDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A new colour scheme recolours the listed rows.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && isVisible())
+        RebuildList();
+}
+
 bool TNavtexDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonPress) {
         Memo1Click();
@@ -249,8 +258,16 @@ void TNavtexDlg::RebuildList() {
     const std::vector<int> rows =
         ListNavtexMessages(std::span<navtexmsgtyp>(NavtexMessages, kNavtexRingSize), NavtexRingPosition, filter);
 
-    const QColor kept = NavtexWindowHooks.keptColour ? NavtexWindowHooks.keptColour() : QColor(Qt::darkGreen);
-    const QColor read = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    // Kept and read messages keep their hues, as dark or light as the list's field needs
+    // for them to read in the scheme in use.
+    const QColor field = QApplication::palette().color(QPalette::Active, QPalette::Base);
+    const int scheme = AppliedOverlayScheme();
+    const QColor kept =
+        ReadableInScheme(field, NavtexWindowHooks.keptColour ? NavtexWindowHooks.keptColour() : QColor(Qt::darkGreen),
+                         scheme)
+            .text;
+    const QColor read =
+        ReadableInScheme(field, QApplication::palette().color(QPalette::Disabled, QPalette::Text), scheme).text;
     const int selected = Grid->currentRow();
     Grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {

@@ -1,5 +1,6 @@
 #include "sensors/TSetupPort.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -11,6 +12,8 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/widgets/FramedCellDelegate.h"
 #include "sensors/OwnShipState.h"
@@ -155,6 +158,32 @@ TSetupPort::TSetupPort(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     for (QWidget* w : std::initializer_list<QWidget*>{SensorGrid, cbPos, ckBoth, Button1}) w->installEventFilter(this);
 }
 
+void TSetupPort::ColourPositionChoice() {
+    // Greyed words on the greyed field, each kept in its hue and made to read 4.5:1; at
+    // dusk and night the field stays dark.
+    const QPalette app = QApplication::palette();
+    const ReadablePair shown =
+        ReadableInScheme(app.color(QPalette::Disabled, QPalette::Button),
+                         app.color(QPalette::Disabled, QPalette::ButtonText), AppliedOverlayScheme());
+    QPalette p = cbPos->palette();
+    for (const QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        p.setColor(QPalette::Disabled, role, shown.field);
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        p.setColor(QPalette::Disabled, role, shown.text);
+    cbPos->setPalette(p);
+}
+
+void TSetupPort::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
+        if (!colouring_) {
+            colouring_ = true;
+            ColourPositionChoice();
+            colouring_ = false;
+        }
+    }
+}
+
 void TSetupPort::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
@@ -166,6 +195,7 @@ void TSetupPort::hideEvent(QHideEvent* event) {
 }
 
 void TSetupPort::FormShow() {
+    ColourPositionChoice();
     for (int r = 0; r < kRows; ++r) {
         const SensorSlotEntry& slot = SensorSlot[static_cast<std::size_t>(r)];
         SensorGrid->item(r, kColSensor)->setText(QString::fromLatin1(kRowTitles[r]));

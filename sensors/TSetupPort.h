@@ -63,9 +63,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormShow();
+    // The primary position choice, greyed while a position has no data, reads in the
+    // colour scheme in use.
+    void ColourPositionChoice();
     // Escape hides; any other key goes to the main window. True when consumed.
     bool FormKeyDown(QKeyEvent* event);
 
@@ -77,4 +81,5 @@ private:
     QCheckBox* ckBoth = nullptr;
     QPushButton* Button1 = nullptr;
     bool filling_ = false;
+    bool colouring_ = false;
 };

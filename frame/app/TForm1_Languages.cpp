@@ -20,7 +20,9 @@
 
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmDlg.h"
+#include "chartdata/windows/TInt1Dic.h"
 #include "chartdata/windows/TKV93Inspector.h"
+#include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
 #include "frame/app/AppGlobals.h"
@@ -190,6 +192,8 @@ std::map<std::string, QWidget*> TForm1::LanguageWindowsNow() const {
         {"DlgFileEdit", DlgFileEdit},
         {"APForm", APForm},
         {"KV93Inspector", KV93Inspector},
+        {"Int1Dic", Int1Dic},
+        {"SupplementaryDlg", SupplementaryDlg},
     };
     std::erase_if(windows, [](const auto& entry) { return entry.second == nullptr; });
     return windows;

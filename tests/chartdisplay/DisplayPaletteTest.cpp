@@ -46,20 +46,27 @@ TEST_F(DisplayPaletteTest, S52TakesPaletteBoundCodesFromTheChartPalette) {
     EXPECT_EQ(view.attachedCursor, kChartCursorAfterPalette);
 }
 
-TEST_F(DisplayPaletteTest, Int1PaletteChangeKeepsCodes1235And7AtTheSchemeColours) {
+// INT 1 fixes codes 1, 2 and 5 in every scheme, and codes 3, 7 and 25 by day only: at
+// night they are the palette's, as dark as the chart, and by day the INT 1 ones again.
+TEST_F(DisplayPaletteTest, Int1PaletteChangeFixesItsCodesAndLeavesTheDarkOnesToThePalette) {
     ApplyDisplayPalette(view, kSchemeDay, 0, nullptr);  // S-52 first
     view.colours = Palette(7);
     ApplyDisplayPalette(view, kSchemeNight, 1, nullptr);  // then INT 1 at night
     EXPECT_EQ(OverlayColors[1], RgbToTColor(160, 0, 0));
     EXPECT_EQ(OverlayColors[2], RgbToTColor(0, 0, 208));
-    EXPECT_EQ(OverlayColors[3], RgbToTColor(0, 160, 0));
     EXPECT_EQ(OverlayColors[5], RgbToTColor(144, 0, 144));
-    EXPECT_EQ(OverlayColors[7], RgbToTColor(144, 96, 0));
+    EXPECT_EQ(OverlayColors[3], Token(35, 7)) << "ARPAT";
+    EXPECT_EQ(OverlayColors[7], Token(51, 7)) << "UINFO";
+    EXPECT_EQ(OverlayColors[25], Token(35, 7)) << "ARPAT";
     EXPECT_EQ(OverlayColors[29], OverlayColors[1]);
     EXPECT_EQ(OverlayColors[32], OverlayColors[3]);
     EXPECT_EQ(OverlayColors[30], OverlayColors[4]);
     // Codes that are never fixed by INT 1 still follow the palette.
     EXPECT_EQ(OverlayColors[22], Token(40, 7));
+    ApplyDisplayPalette(view, kSchemeDay, 1, nullptr);
+    EXPECT_EQ(OverlayColors[3], RgbToTColor(0, 192, 0));
+    EXPECT_EQ(OverlayColors[7], RgbToTColor(255, 176, 0));
+    EXPECT_EQ(OverlayColors[25], RgbToTColor(0, 160, 0));
 }
 
 TEST_F(DisplayPaletteTest, ShortPaletteLeavesMissingTokensAlone) {

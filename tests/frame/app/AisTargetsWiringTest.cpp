@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -27,7 +28,9 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/TAlarmList.h"
+#include "chartdata/windows/TInt1Dic.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/OverlayPainter.h"
 #include "chartdisplay/ReadableColours.h"
@@ -45,10 +48,12 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/SerialInput.h"
 #include "sensors/TArpaDlg.h"
+#include "sensors/TSetupPort.h"
 #include "sensors/TargetUpdate.h"
 #include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
 #include "tools/nmeasim/AisTraffic.h"
+#include "weather/panel/TWeatherDlg2.h"
 
 namespace {
 
@@ -770,3 +775,105 @@ TEST_F(AisTargetsWiringTest, AnotherTranspondersReportFillsNoOwnShipPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text of a window shown to the officer: a label's or button's caption, a table's column
+// header or the window's title.
+struct ShownText {
+    const char* window;   // "ArpaDlg", "SetupPort", "Int1Dic" or "WeatherDlg2"
+    const char* control;  // object name; nullptr: the window's title
+    int column;           // -1: the label's caption
+    const char* norwegian;
+};
+
+QString TextShown(QWidget* window, const ShownText& t) {
+    if (t.control == nullptr) return window->isVisible() ? window->windowTitle() : QStringLiteral("(not shown)");
+    if (t.column >= 0) {
+        auto* table = window->findChild<QTableWidget*>(QString::fromLatin1(t.control));
+        if (table == nullptr || !table->isVisible()) return QStringLiteral("(no table shown)");
+        const QTableWidgetItem* header = table->horizontalHeaderItem(t.column);
+        return header != nullptr ? header->text() : QStringLiteral("(no header)");
+    }
+    auto* control = window->findChild<QWidget*>(QString::fromLatin1(t.control));
+    if (control == nullptr || !control->isVisible()) return QStringLiteral("(not shown)");
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    return QStringLiteral("(no caption)");
+}
+
+}  // namespace
+
+// Norwegian chosen with the Setup page's language box: the target window's AIS page,
+// opened by a click on a vessel and its "A I S" button, the sensor status window, opened
+// by its button, the INT 1 dictionary, opened from the Setup page's list, and the weather
+// panel's alarm conditions and units, opened by the Weather button and the panel's Alarms
+// and Units buttons, show their words in Norwegian.
+TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    const ShownText texts[] = {
+        {"ArpaDlg", "lbHdg", -1, "KURS:"},
+        {"ArpaDlg", "lbCall", -1, "KALLESIGNAL:"},
+        {"ArpaDlg", "lbSec", -1, "Sek./ Kan."},
+        {"ArpaDlg", "lbDest", -1, "Destinasjon:"},
+        {"ArpaDlg", "lbCargo", -1, "Farlig last:"},
+        {"ArpaDlg", "lbSize", -1, "Skipsstørrelse:"},
+        {"SetupPort", "SensorGrid", 3, "beskrivelse"},
+        {"Int1Dic", nullptr, -1, "INT-1-ordbok"},
+        {"WeatherDlg2", "LabelAlarmsTitle", -1, "Alarmbetingelser"},
+        {"WeatherDlg2", "WAsbtAddSet", -1, "Legg til"},
+        {"WeatherDlg2", "WAsbtEditSet", -1, "Endre"},
+        {"WeatherDlg2", "WAbtnDeleteSet", -1, "Slett"},
+        {"WeatherDlg2", "lblWUcmbTemp", -1, "Temperatur"},
+        {"WeatherDlg2", "lblWUcmbSpeedWind", -1, "Vindfart"},
+        {"WeatherDlg2", "lblWUcmbHeights", -1, "Høyder"},
+        {"WeatherDlg2", "WUchbWindKnots", -1, "Detaljerte vindpiler (knop)"},
+    };
+
+    const int slot = Vessel(366000045, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    if (!ArpaDlg->btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnAis));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "ArpaDlg")
+            EXPECT_EQ(TextShown(ArpaDlg, t).toStdString(), t.norwegian) << t.control;
+    ASSERT_TRUE(testsupport::ClickVisible(ArpaDlg->btnOK));
+
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnNmeaData));
+    ASSERT_TRUE(WaitFor([] { return SetupPort->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "SetupPort")
+            EXPECT_EQ(TextShown(SetupPort, t).toStdString(), t.norwegian) << t.control << " column " << t.column;
+    SetupPort->hide();
+
+    // The list goes back to its heading once the window is opened.
+    (void)testsupport::ChooseByKeys(form->cmbSetup, QStringLiteral("INT 1-symboler"));
+    ASSERT_TRUE(WaitFor([] { return Int1Dic->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "Int1Dic") EXPECT_EQ(TextShown(Int1Dic, t).toStdString(), t.norwegian);
+    Int1Dic->hide();
+
+    // The weather panel by its button, its alarm conditions by the panel's "Alarms".
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    // Without a forecast the panel says so first; its OK leads to the panel's buttons.
+    if (WeatherDlg2->btnMessageOk->isVisible()) ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->LabelAlarmsTitle->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "WeatherDlg2" && std::string(t.control).rfind("WA", 0) == 0)
+            EXPECT_EQ(TextShown(WeatherDlg2, t).toStdString(), t.norwegian) << t.control;
+    // Its units by the panel's "Units".
+    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtUnits));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WUchbWindKnots->isVisible(); }));
+    for (const ShownText& t : texts)
+        if (std::string(t.window) == "WeatherDlg2" && std::string(t.control).rfind("WA", 0) != 0 &&
+            std::string(t.control) != "LabelAlarmsTitle")
+            EXPECT_EQ(TextShown(WeatherDlg2, t).toStdString(), t.norwegian) << t.control;
+}

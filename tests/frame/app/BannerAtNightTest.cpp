@@ -10,18 +10,22 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "BundledChartWindowTest.h"
+#include "RunningWorkstation.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
@@ -35,6 +39,10 @@
 #include "mariner/MarinerDrawing.h"
 #include "mariner/MarinerObjectStore.h"
 #include "routes/TWpDlg.h"
+#include "sensors/TNavtexDlg.h"
+#include "sensors/TSetupPort.h"
+#include "tests/sensors/NavtexTestSupport.h"
+#include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
@@ -424,4 +432,120 @@ TEST_F(WindowsAtNightTest, ManualUpdateTreesShowNoBrightPictureAtNight) {
     classes->expandAll();
     EXPECT_LE(brightest(classes->viewport()), 0.101) << "the class tree filled at night";
     FormMU->close();
+}
+
+namespace {
+
+// The words of a picture as read against its field with the screen flare of a lit bridge.
+void ExpectReadsAtNight(const QImage& picture, const char* what) {
+    const BannerLook look = Look(picture, kAlarmTextFlare);
+    EXPECT_LE(RelativeLuminance(look.field), 0.10) << what << ": field " << look.field.name().toStdString();
+    EXPECT_GE(look.wordContrast, 4.4) << what << ": field " << look.field.name().toStdString();
+}
+
+// The workstation fed over UDP with NAVTEX switched on in its settings: the station list
+// the start seeds, NRX sentences from the receiver on the same input.
+class NavtexAtNightTest : public RunningWorkstationFixture {
+protected:
+    // A full-HD screen, on which the NAVTEX window opens at its whole height.
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(QSize(1920, 1080)))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        RunningWorkstationFixture::SetUp();
+    }
+    void Receive(const char* code, int id, const char* text) {
+        navtextest::Nrx nrx;
+        nrx.id = id;
+        nrx.code = code;
+        nrx.text = text;
+        Send(navtextest::Sentence(nrx));
+    }
+};
+
+}  // namespace
+
+// At night a NAVTEX message already read and one kept are still listed in words that
+// read on the dark list, and the greyed primary-position choice of the sensor status
+// window (no second position sensor) reads on a dark field, opened by day or at night.
+TEST_F(NavtexAtNightTest, ReadAndKeptMessagesAndTheGreyedPositionChoiceReadAtNight) {
+    // No message of an earlier test in the ring the start loads into.
+    navtextest::ResetMessages();
+    Start([](SettingsRecordData& s) { s.show_navtex = 1; });
+    ASSERT_TRUE(FirstFix(runningworkstation::kStartLat, runningworkstation::kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+    // Warnings of the station nearest the ship (N, on 518 kHz), then a fix: what was sent
+    // before it has been read too.
+    Receive("NA01", 7, "WRECK 38-57N 076-24W");
+    Receive("NA02", 8, "BUOY OFF STATION");
+    ASSERT_TRUE(Fix(runningworkstation::kStartLat + 0.001, runningworkstation::kStartLon));
+
+    QToolButton* navtexButton = form->ToolButton(QStringLiteral("NavtexBtn"));
+    ASSERT_TRUE(testsupport::ClickVisible(navtexButton));
+    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+    auto* grid = NavtexDlg->findChild<QTableWidget*>(QStringLiteral("Grid"));
+    ASSERT_NE(grid, nullptr);
+    // Old messages listed too.
+    auto* old = NavtexDlg->findChild<QCheckBox*>(QStringLiteral("ckAll"));
+    ASSERT_NE(old, nullptr);
+    if (!old->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(old));
+    ASSERT_EQ(grid->rowCount(), 2);
+    const auto rowOf = [&](const char* code) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, TNavtexDlg::kColCode)->text() == QLatin1String(code)) return r;
+        return -1;
+    };
+    const auto clickRow = [&](const char* code) {
+        const int r = rowOf(code);
+        ASSERT_GE(r, 0) << code;
+        const QRect cell = grid->visualItemRect(grid->item(r, TNavtexDlg::kColCode));
+        ASSERT_TRUE(testsupport::ClickVisibleAt(grid->viewport(), cell.center()));
+    };
+    // NA01 opened and kept; NA02 opened and closed again: read.
+    ASSERT_NO_FATAL_FAILURE(clickRow("NA01"));
+    auto* keep = NavtexDlg->findChild<QPushButton*>(QStringLiteral("btnKeep"));
+    ASSERT_NE(keep, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(keep));
+    ASSERT_EQ(NavtexDlg->OpenIndex(), -1);
+    ASSERT_NO_FATAL_FAILURE(clickRow("NA02"));
+    ASSERT_NE(NavtexDlg->OpenIndex(), -1);
+    ASSERT_NO_FATAL_FAILURE(clickRow("NA02"));
+    ASSERT_EQ(NavtexDlg->OpenIndex(), -1);
+    // A new warning comes in on top, where the selection stays: both rows measured are
+    // shown as listed, not as selected.
+    Receive("NA03", 9, "GALE WARNING");
+    ASSERT_TRUE(Fix(runningworkstation::kStartLat + 0.002, runningworkstation::kStartLon));
+    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(rowOf("NA03"), 0);
+
+    // The sensor status window with no second position sensor: the choice is greyed.
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnNmeaData));
+    ASSERT_TRUE(WaitFor([] { return SetupPort->isVisible(); }));
+    auto* choice = SetupPort->findChild<QComboBox*>(QStringLiteral("cbPos"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_FALSE(choice->isEnabled());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 2));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(NavtexDlg->isVisible());
+    for (const char* code : {"NA01", "NA02"}) {
+        SCOPED_TRACE(code);
+        const int r = rowOf(code);
+        ASSERT_GE(r, 1);
+        EXPECT_FALSE(grid->item(r, TNavtexDlg::kColMessage)->isSelected());
+        const QRect cell = grid->visualItemRect(grid->item(r, TNavtexDlg::kColMessage));
+        ExpectReadsAtNight(grid->viewport()->grab(cell.adjusted(1, 1, -1, -1)).toImage(),
+                           code == std::string("NA01") ? "kept NAVTEX message" : "read NAVTEX message");
+    }
+    ASSERT_TRUE(testsupport::ClickVisible(navtexButton));
+
+    // The words of the choice, without its frame and arrow.
+    const QRect words(3, 3, std::min(80, choice->width() - 30), choice->height() - 6);
+    ExpectReadsAtNight(choice->grab(words).toImage(), "greyed position choice");
+    // Opened again at night, it reads as well.
+    SetupPort->hide();
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnNmeaData));
+    ASSERT_TRUE(WaitFor([] { return SetupPort->isVisible(); }));
+    ExpectReadsAtNight(choice->grab(words).toImage(), "greyed position choice opened at night");
+    SetupPort->hide();
 }

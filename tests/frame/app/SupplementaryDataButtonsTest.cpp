@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/app/AppPalette.h"
 #include "frame/app/AppWindows.h"
@@ -23,6 +25,7 @@
 #include "platform/chartengine/DemoChart.h"
 #include "platform/win/IniFile.h"
 #include "tests/support/BundledChartFolder.h"
+#include "tests/support/VisibleClick.h"
 
 namespace {
 
@@ -129,6 +132,23 @@ TEST_F(SupplementaryDataButtonsTest, LayersWindowFollowsTheChartSetsAndThePresen
     // Closing the window releases the button.
     SupplementaryDlg->close();
     EXPECT_FALSE(layers->isChecked());
+}
+
+// With Norwegian chosen in the Setup page's language box, the window opened by the Layers
+// button on the Chart page is titled in Norwegian.
+TEST_F(SupplementaryDataButtonsTest, TheLayersWindowIsTitledInTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageChart));
+    ASSERT_TRUE(testsupport::ClickVisible(Button("btnSupData")));
+    ASSERT_TRUE(SupplementaryDlg->isVisible());
+    EXPECT_EQ(SupplementaryDlg->windowTitle().toStdString(), "Tilleggsdata");
+    SupplementaryDlg->close();
 }
 
 }  // namespace
