@@ -440,6 +440,9 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
     if (form == nullptr || !Shown(form->MapPanel)) return;
     const QRect frame = w->frameGeometry();
     std::vector<QRect> others, controls;
+    // The others split by whether the officer works in them (buttons, editors) or only
+    // reads them (an object's attributes).
+    std::vector<QRect> working, readOnly;
     bool covers = false;
     // Keys standing over their table's own rows lie there by design.
     const bool overOwnRows = TableKeys(w) && WpDlg->KeysOverRowsShown();
@@ -453,6 +456,7 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
         others.push_back(other->frameGeometry());
         const std::vector<QRect> places = ControlPlaces(other);
         controls.insert(controls.end(), places.begin(), places.end());
+        (places.empty() ? readOnly : working).push_back(other->frameGeometry());
         covers = covers || other->frameGeometry().intersects(frame);
     }
     std::vector<QRect> kept = ProtectedPlaces();
@@ -508,6 +512,19 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
                 top && !coversOthers(QRect(*top, frame.size()))) {
                 w->move(*top);
                 return;
+            }
+            // Else whole over the windows that are only read (an object's attributes),
+            // clear of every window the officer works in and of the ship (and the leg
+            // ahead where it can), or over the ship where the chart has no such place:
+            // squeezed between the others, it cut its groups.
+            for (const std::vector<QRect>* keep : {&keptAndLeg, &kept, &fixed}) {
+                std::vector<QRect> clearOf = *keep;
+                clearOf.insert(clearOf.end(), working.begin(), working.end());
+                if (const std::optional<QPoint> over =
+                        FreePlace(frame.size(), chart, clearOf, readOnly, frame.topLeft())) {
+                    w->move(*over);
+                    return;
+                }
             }
         }
         if (ScrollsWhenSmaller(w) && (least.width() < frame.width() || least.height() < frame.height())) {

@@ -3,7 +3,9 @@
 // alarm condition; the page writes Weather.ini when it closes.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +14,10 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -51,6 +56,57 @@ QString ThreeDecimals(double value) {
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+// The condition editor's strip: its controls on one row where the page is wide enough for
+// each of them whole, else on two (the quantity with its operator, then the threshold, its
+// unit and the button), the strip twice as high.
+class ConditionStrip : public QWidget {
+public:
+    explicit ConditionStrip(QWidget* parent) : QWidget(parent) {}
+    void SetControls(std::vector<QWidget*> controls) {
+        controls_ = std::move(controls);
+        Arrange();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) Arrange();
+        return handled;
+    }
+
+private:
+    void Arrange() {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (grid == nullptr || controls_.empty()) return;
+        const QMargins m = grid->contentsMargins();
+        int oneRow = m.left() + m.right();
+        int shown = 0;
+        for (const QWidget* c : controls_) {
+            if (c->isHidden()) continue;
+            const bool fixed = c->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+            oneRow += std::max(c->minimumWidth(), fixed ? c->sizeHint().width() : c->minimumSizeHint().width());
+            ++shown;
+        }
+        oneRow += std::max(0, grid->horizontalSpacing()) * std::max(0, shown - 1);
+        const bool twoRows = oneRow > width();
+        if (arranged_ && twoRows == twoRows_) return;
+        arranged_ = true;
+        twoRows_ = twoRows;
+        for (QWidget* c : controls_) grid->removeWidget(c);
+        const int firstRow = 4;  // quantity and operator
+        for (int i = 0; i < static_cast<int>(controls_.size()); ++i) {
+            const bool second = twoRows && i >= firstRow;
+            grid->addWidget(controls_[i], second ? 1 : 0, second ? i - firstRow : i);
+        }
+        setFixedHeight(twoRows ? 2 * kStripHeight : kStripHeight);
+    }
+
+    static constexpr int kStripHeight = 36;
+    std::vector<QWidget*> controls_;
+    bool arranged_ = false;
+    bool twoRows_ = false;
+};
+
 }  // namespace
 
 void TWeatherDlg2::BuildAlarmsPage() {
@@ -64,6 +120,11 @@ void TWeatherDlg2::BuildAlarmsPage() {
     WApnlLeftTop = new QWidget(TabSheetAlarms);
     WApnlLeftTop->setObjectName(QStringLiteral("WApnlLeftTop"));
     WApnlLeftTop->setFixedHeight(31);
+    // 14 px as the editor strip below: beside the term list on a 1280-pixel screen the set
+    // buttons and the title keep their whole texts.
+    QFont smallTop = font();
+    smallTop.setPixelSize(14);
+    WApnlLeftTop->setFont(smallTop);
     auto* top = new QHBoxLayout(WApnlLeftTop);
     top->setContentsMargins(0, 0, 0, 0);
     WAsbtAddSet = ModeButton(WApnlLeftTop, "WAsbtAddSet", "Add");
@@ -106,7 +167,8 @@ void TWeatherDlg2::BuildAlarmsPage() {
     WApnlRight->hide();
     columns->addWidget(WApnlRight);
 
-    WApnlBottom = new QWidget(TabSheetAlarms);
+    auto* strip = new ConditionStrip(TabSheetAlarms);
+    WApnlBottom = strip;
     WApnlBottom->setObjectName(QStringLiteral("WApnlBottom"));
     WApnlBottom->setFixedHeight(36);
     // 14 px as the main page's bar: the editor's longest quantity, unit and threshold fit
@@ -114,7 +176,7 @@ void TWeatherDlg2::BuildAlarmsPage() {
     QFont small = font();
     small.setPixelSize(14);
     WApnlBottom->setFont(small);
-    auto* editor = new QHBoxLayout(WApnlBottom);
+    auto* editor = new QGridLayout(WApnlBottom);
     editor->setContentsMargins(2, 0, 2, 0);
     editor->setSpacing(2);
     WAchbCondAllParams = new QCheckBox(QStringLiteral("Allow Missing"), WApnlBottom);
@@ -139,13 +201,14 @@ void TWeatherDlg2::BuildAlarmsPage() {
         // Never narrower than its text; the label and the button take what is left.
         if (w != WAlblCondUnit && w != WAbtnCondOk)
             w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
-        editor->addWidget(w);
     }
     for (QComboBox* c : {WAcmbCondParam, WAcmbCondUnit}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Room for a threshold such as "-12345.678" (the editor keeps three decimals).
     const QMargins frame = WAedtCondValue->textMargins();
     WAedtCondValue->setFixedWidth(WAedtCondValue->fontMetrics().horizontalAdvance(QStringLiteral("-12345.678")) +
                                   frame.left() + frame.right() + kValueBoxPadding);
+    strip->SetControls({WAchbCondAllParams, WAcmbCondParam, WArbtCondAbove, WArbtCondBelow, WAedtCondValue,
+                        WAcmbCondUnit, WAlblCondUnit, WAbtnCondOk});
     WApnlBottom->hide();
     page->addWidget(WApnlBottom);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -20,10 +21,12 @@
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmDlg.h"
 #include "alarms/TAlarmList.h"
+#include "chartdata/windows/TKV93Inspector.h"
 #include "frame/app/AppWindows.h"
 #include "mariner/TQueryDlg.h"
 #include "mariner/TSymbDlg.h"
 #include "mariner/TTrackDlg.h"
+#include "routes/TWpDlg.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
 
@@ -378,6 +381,89 @@ TEST_P(RouteNameWindowTest, TheNamingWindowLeavesTheNextClicksToTheRoute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RouteNameWindowTest, ::testing::Values(QSize(1920, 1080), QSize(1024, 600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+// The 1280 x 1024 screen of the bridge, where the chart is narrow.
+class RouteCheckWindowsTest : public AlarmListOverTheRouteTest {};
+
+// A route drawn towards the shore off Thomas Point and checked: the route bar's Check opens
+// the check's alerts window with the selected object's window, its Table opens the route
+// table, and then the tool bar's Track opens the tracks window. That window opens whole
+// (every button seen where it stands, no scrolling), on the chart, clear of the route
+// table's strip and column heads and of the alerts window; clear of the own ship too where
+// the chart has room for it above or below the ship (the ship in the chart's lower half),
+// not where the ship stands in the chart's middle (the whole window is taller than the
+// chart above or below it).
+TEST_P(RouteCheckWindowsTest, TheTracksWindowOpensWholeBesideTheCheckAndTheTable) {
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
+    ASSERT_TRUE(TakeFix(38.930, -76.421, 160.0f, 8.0f)) << "the fix was not taken";
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.915, -76.410, 60000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR1")));
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.934, -76.423}, {38.915, -76.410}, {38.900, -76.460}}));
+    ASSERT_TRUE(WaitFor([&] {
+        form->iTimers1Timer3();
+        return !form->CheckPanel->isVisible();
+    })) << "the route check did not end";
+    // The chart put so that the ship stands `below` pixels under the chart's middle.
+    const auto shipBelowTheMiddle = [&](int below) {
+        ASSERT_TRUE(ShowChartAt(38.930, -76.421, 60000));
+        form->iTimers1Timer1();
+        const QPoint middle = QPoint(OwnShipPixel.x, OwnShipPixel.y) - QPoint(0, below);
+        geodesy::UnitPoint centre{};
+        ASSERT_TRUE(
+            form->Chart()->DisplayView(ChartViewId::Main)->PixelToPosition(IntPoint{middle.x(), middle.y()}, centre));
+        const geodesy::LatLon at = geodesy::FromUnits(centre);
+        ASSERT_TRUE(ShowChartAt(at.lat, at.lon, 60000));
+    };
+    for (const bool lower : {true, false}) {
+        SCOPED_TRACE(lower ? "ship in the chart's lower half" : "ship in the chart's middle");
+        ASSERT_NO_FATAL_FAILURE(shipBelowTheMiddle(lower ? 170 : 0));
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnRtDng")));
+        ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible() && KV93Inspector->isVisible(); }))
+            << "the check lists no object";
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnCalcRt")));
+        ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+        ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("TrackBtn"))));
+        ASSERT_TRUE(WaitFor([] { return TrackDlg->isVisible(); }));
+        QApplication::processEvents();
+        const QRect tracks = TrackDlg->frameGeometry();
+        SCOPED_TRACE("tracks window " + Describe(tracks) + " object " + Describe(KV93Inspector->frameGeometry()));
+        for (QPushButton* button : {TrackDlg->btnSave, TrackDlg->btnDelete, TrackDlg->btnSaveArpa,
+                                    TrackDlg->btnSimTarget, TrackDlg->btnSelect, TrackDlg->btnDel, TrackDlg->btnCut,
+                                    TrackDlg->btnColor, TrackDlg->btnShow, TrackDlg->btnHide}) {
+            EXPECT_TRUE(tracks.contains(GlobalRect(button))) << button->objectName().toStdString() << " is cut";
+            EXPECT_TRUE(testsupport::SeenAt(button, button->rect().center()));
+        }
+        EXPECT_TRUE(GlobalRect(form->MapPanel).contains(tracks)) << "the window leaves the chart";
+        auto* strip = WpDlg->findChild<QWidget*>(QStringLiteral("pnStrip"));
+        ASSERT_NE(strip, nullptr);
+        for (QWidget* head : {strip, static_cast<QWidget*>(WpDlg->Grid->horizontalHeader())})
+            EXPECT_FALSE(tracks.intersects(GlobalRect(head)))
+                << "the window covers the route table's " << head->objectName().toStdString() << " "
+                << Describe(GlobalRect(head));
+        EXPECT_FALSE(tracks.intersects(AlarmDlg->frameGeometry())) << "the window covers the alerts window";
+        if (lower) {
+            form->iTimers1Timer1();
+            const QPoint ship = form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y));
+            ASSERT_TRUE(GlobalRect(form->MapBox).contains(ship)) << "the ship is not in view";
+            EXPECT_FALSE(tracks.intersects(QRect(ship - QPoint(20, 20), QSize(41, 41))))
+                << "the window covers the ship at " << ship.x() << "," << ship.y();
+        }
+        ASSERT_TRUE(testsupport::ClickVisible(TrackDlg->btnHide));
+        ASSERT_TRUE(WaitFor([] { return !TrackDlg->isVisible(); }));
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnCalcRt")));
+        ASSERT_TRUE(WaitFor([] { return !WpDlg->isVisible(); }));
+        AlarmDlg->hide();
+        ASSERT_TRUE(WaitFor([] { return !KV93Inspector->isVisible(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RouteCheckWindowsTest, ::testing::Values(QSize(1280, 1024)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });

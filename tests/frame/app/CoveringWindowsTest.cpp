@@ -1661,6 +1661,67 @@ TEST_P(CoveringTableTest, TheWeatherDataPagesShowWholeBesideAWideAlarmList) {
     AlarmList->hide();
 }
 
+// The alarm list and the route bar open: the weather panel's Data page, and its Alarms page
+// with the condition editor for each quantity it offers, each opened by its button, show
+// every text whole and every control in sight, in the chart, clear of the list and of the
+// bar.
+TEST_P(CoveringTableTest, TheWeatherPagesAreWholeBesideTheAlarmListAndTheRouteBar) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NE(TheAlarmManager, nullptr);
+    // Rows as on the watch: lost sensors and a station notice that wraps.
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    TheAlarmManager->RaiseAlarm(1274, 274, "Heading 1 lost");
+    TheAlarmManager->RaiseAlarm(1536, 536, "Wind lost");
+    RaiseLongNotice(6603);
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(f.RouteBar->isVisible());
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage) {
+        ASSERT_TRUE(ClickSeen(WeatherDlg2->btnMessageOk));
+    }
+    const auto whole = [&](const std::string& page) {
+        QApplication::processEvents();
+        const QRect frame = WeatherDlg2->frameGeometry();
+        SCOPED_TRACE(page + ": panel " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                     std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
+        EXPECT_TRUE(Clear(WeatherDlg2, {AlarmList}));
+        EXPECT_FALSE(frame.intersects(GlobalRect(f.RouteBar))) << "the panel covers the route bar";
+        EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(frame)) << "the panel leaves the screen";
+        EXPECT_EQ(testsupport::Joined(testsupport::TextFindings(WeatherDlg2)), "");
+        ControlsInSight(WeatherDlg2);
+        EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    };
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtData));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabSheetData->isVisible(); })) << "no page shows";
+    whole("Data");
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->TabSheetAlarms->isVisible(); }));
+    whole("Alarms");
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WAsbtAddSet));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WApnlBottom->isVisible(); })) << "no condition editor";
+    whole("Alarms with the condition editor");
+    // Each quantity the editor offers, chosen from the keyboard, with a threshold typed in.
+    QComboBox* quantity = WeatherDlg2->WAcmbCondParam;
+    quantity->setFocus();
+    for (int i = 0; i < quantity->count(); ++i) {
+        QTest::keyClick(quantity, Qt::Key_Down);
+        QApplication::processEvents();
+        if (WeatherDlg2->WAedtCondValue->isVisible()) {
+            WeatherDlg2->WAedtCondValue->clear();
+            QTest::keyClicks(WeatherDlg2->WAedtCondValue, QStringLiteral("-1234.567"));
+        }
+        whole(quantity->currentText().toStdString());
+    }
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->WAsbtAddSet));
+    ASSERT_TRUE(ClickSeen(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    AlarmList->hide();
+}
+
 // The ship followed by Auto: the tracks window, the symbols window at 1:1 000 000 and the
 // exit question, each opened by its control, leave the own ship in sight.
 TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {
