@@ -78,6 +78,41 @@ protected:
     return ::testing::AssertionSuccess();
 }
 
+// Every shown caption of the tool pages whole in its tab, every tab within the caption
+// bar, and the bar within the page control.
+::testing::AssertionResult CaptionsWhole(QTabWidget* pages) {
+    QTabBar* bar = pages->tabBar();
+    if (bar->x() < 0 || bar->geometry().right() >= pages->width())
+        return ::testing::AssertionFailure() << "the caption bar reaches beyond the pages";
+    const QFontMetrics metrics(bar->font());
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i)) continue;
+        const QRect tab = bar->tabRect(i);
+        if (!bar->rect().contains(tab))
+            return ::testing::AssertionFailure() << "tab \"" << bar->tabText(i).toStdString() << "\" at " << tab.x()
+                                                 << ".." << tab.right() << " in a bar " << bar->width() << " px wide";
+        if (metrics.horizontalAdvance(bar->tabText(i)) > tab.width())
+            return ::testing::AssertionFailure() << "tab \"" << bar->tabText(i).toStdString() << "\" cut";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The texts of a page's shown labels, boxes and buttons whole in their rooms.
+std::vector<std::string> PageFindings(QWidget* page) {
+    std::vector<std::string> found;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        const int room = testsupport::TextRoom(w, text);
+        if (room < 0 || text.trimmed().isEmpty()) continue;
+        const int needed = testsupport::WidestLine(QFontMetrics(w->font()), text);
+        if (needed > room)
+            found.push_back(testsupport::Where(w) + ": \"" + text.toStdString() + "\" needs " + std::to_string(needed) +
+                            " px, has " + std::to_string(room));
+    }
+    return found;
+}
+
 }  // namespace
 
 // A start on an installation without the weather subscription lists that weather
@@ -104,4 +139,27 @@ TEST_F(SidePanelWholeTextsTest, TheBannersNoticeOfTwoLinesIsSeenWhole) {
     ASSERT_TRUE(f.Notice->text().contains(QLatin1Char('\n'))) << f.Notice->text().toStdString();
     ASSERT_TRUE(f.Notice->text().contains(QStringLiteral("not available"))) << f.Notice->text().toStdString();
     EXPECT_TRUE(SeenWhole(f.Notice));
+}
+
+// With the 2D/3D link installed the tool pages have eight captions, and the 2D/3D page
+// its controls: in English and in Norwegian, chosen with the Setup page's box, every
+// caption is seen whole across the side panel, the Log page opens by its caption where it
+// is seen, and the 2D/3D page's texts are whole.
+TEST_F(SidePanelWholeTextsTest, TheToolPagesAndThe3DPageReadWholeInBothLanguages) {
+    link = std::make_unique<FakeLinkLibrary>(folder.Path());
+    TForm1& f = Start();
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheConsole(f));
+    ASSERT_TRUE(f.ToolDlg->isTabVisible(TForm1::kPage3D)) << "the start did not take the 2D/3D link";
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(f, language));
+        EXPECT_TRUE(CaptionsWhole(f.ToolDlg));
+        ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageLog));
+        ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPage3D));
+        const auto* colour = f.Tab3D->findChild<QLabel*>(QStringLiteral("tx3DCont"));
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(colour->text(), QString::fromUtf8(std::string(language) == "norsk" ? "Farge" : "Colour"));
+        const std::vector<std::string> findings = PageFindings(f.Tab3D);
+        EXPECT_TRUE(findings.empty()) << testsupport::Joined(findings);
+    }
 }
