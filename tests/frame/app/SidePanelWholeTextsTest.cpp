@@ -113,6 +113,18 @@ std::vector<std::string> PageFindings(QWidget* page) {
     return found;
 }
 
+// The room a closed list box leaves for the entry it shows.
+int EntryRoom(QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    // The entry is drawn a pixel in from each side of the field.
+    return field.width() - 2;
+}
+
 }  // namespace
 
 // A start on an installation without the weather subscription lists that weather
@@ -162,4 +174,22 @@ TEST_F(SidePanelWholeTextsTest, TheToolPagesAndThe3DPageReadWholeInBothLanguages
         const std::vector<std::string> findings = PageFindings(f.Tab3D);
         EXPECT_TRUE(findings.empty()) << testsupport::Joined(findings);
     }
+}
+
+// The depth-recording box that takes the tide button's place with the 2D/3D link shows
+// each of its entries whole.
+TEST_F(SidePanelWholeTextsTest, TheDepthRecordingBoxShowsItsEntriesWhole) {
+    link = std::make_unique<FakeLinkLibrary>(folder.Path());
+    TForm1& f = Start();
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheConsole(f));
+    QComboBox* box = f.findChild<QComboBox*>(QStringLiteral("cmbDepthSave"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible()) << "the start did not take the 2D/3D link";
+    EXPECT_FALSE(f.btnTide->isVisible());
+    const QFontMetrics metrics(box->font());
+    for (int i = 0; i < box->count(); ++i)
+        EXPECT_LE(metrics.horizontalAdvance(box->itemText(i)), EntryRoom(box))
+            << "\"" << box->itemText(i).toStdString() << "\"";
+    // It lies beside the depth readout and the GPS readout, over neither.
+    EXPECT_FALSE(box->geometry().intersects(f.txGPS->geometry()));
 }
