@@ -193,3 +193,47 @@ TEST_F(SidePanelWholeTextsTest, TheDepthRecordingBoxShowsItsEntriesWhole) {
     // It lies beside the depth readout and the GPS readout, over neither.
     EXPECT_FALSE(box->geometry().intersects(f.txGPS->geometry()));
 }
+
+// Four chart databases in the Setup page's list, with as many rows in sight as the alarm
+// type gives: the rows in sight are whole (a row the list has no room for is scrolled to,
+// never shown half), and the list ends above the draught.
+struct ChartSetListCase {
+    const char* name;
+    std::uint8_t alarmType;
+    int rowsInSight;
+};
+
+class ChartSetListTest : public SidePanelWholeTextsTest, public ::testing::WithParamInterface<ChartSetListCase> {};
+
+TEST_P(ChartSetListTest, TheRowsInSightAreWhole) {
+    const ChartSetListCase& c = GetParam();
+    for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+        std::string error;
+        ASSERT_TRUE(chartengine::BuildDemoChart(folder.Path() / "Charts" / (std::string(name) + ".db"), &error))
+            << error;
+    }
+    TForm1& f = Start([&](SettingsRecordData& s) { s.AlarmSoundOutput = c.alarmType; });
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheConsole(f));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageSetup));
+    QListWidget* list = f.cklDataSet;
+    ASSERT_EQ(list->count(), 4);
+    const QRect sight = list->viewport()->rect();
+    int whole = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect shown = list->visualItemRect(list->item(row));
+        if (!shown.intersects(sight)) continue;
+        EXPECT_TRUE(sight.contains(shown)) << "row \"" << list->item(row)->text().toStdString() << "\" shown "
+                                           << (shown & sight).height() << " of " << shown.height() << " px";
+        ++whole;
+    }
+    EXPECT_EQ(whole, c.rowsInSight);
+    const QWidget* draught = f.TabSetup->findChild<QWidget*>(QStringLiteral("txDraught"));
+    ASSERT_NE(draught, nullptr);
+    EXPECT_LE(list->geometry().bottom(), draught->y());
+}
+
+INSTANTIATE_TEST_SUITE_P(AlarmTypes, ChartSetListTest,
+                         ::testing::Values(ChartSetListCase{"ThreeRows", 0, 3}, ChartSetListCase{"AllFour", 1, 4}),
+                         [](const ::testing::TestParamInfo<ChartSetListCase>& info) {
+                             return std::string(info.param.name);
+                         });
