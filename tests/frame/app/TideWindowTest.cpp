@@ -328,4 +328,44 @@ TEST_F(TideWindowTest, TheInspectorNamesTheStationsAndTheirTimeOffset) {
     }
 }
 
+// The supplementary data window open while the tide window switches the tide data set
+// on for its station and off again at its close: the window's box follows each switch,
+// as the chart's stations do.
+TEST_F(TideWindowTest, TheOpenSupplementaryWindowFollowsTheTideWindowsSwitching) {
+    ASSERT_TRUE(StartOnBothDatabases());
+    TForm1& f = *form;
+    ASSERT_FALSE(TideSetOn());
+    f.Chart()->CentreOn(ChartViewId::Main, geodesy::LonToUnits(kLon), geodesy::LatToUnits(kLat));
+    ASSERT_TRUE(WaitUntilMainWindowShown(f));
+
+    // The Chart page's "Layers" button, clicked where it is seen.
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageChart));
+    QToolButton* layers = f.findChild<QToolButton*>(QStringLiteral("btnSupData"));
+    ASSERT_NE(layers, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(layers));
+    ASSERT_TRUE(WaitFor([] { return SupplementaryDlg->isVisible(); }));
+    const auto tideBox = [] {
+        const auto found =
+            SupplementaryDlg->cklSuppData->findItems(QStringLiteral("Tide information"), Qt::MatchExactly);
+        return found.isEmpty() ? -1 : static_cast<int>(found.front()->checkState());
+    };
+    ASSERT_EQ(tideBox(), Qt::Unchecked);
+    // The pages put away again with the Tools button: the tide button is seen.
+    if (f.ToolDlg->isVisible()) {
+        ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("ToolBtn"))));
+        ASSERT_FALSE(f.ToolDlg->isVisible());
+    }
+
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnTide));
+    ASSERT_TRUE(WaitFor([] { return TideWin->isVisible(); }, 10000));
+    ASSERT_TRUE(TideSetOn());
+    EXPECT_EQ(tideBox(), Qt::Checked) << "the window shows the set off while its stations are on the chart";
+
+    TideWin->m_btnClose->click();
+    ASSERT_FALSE(TideWin->isVisible());
+    ASSERT_FALSE(TideSetOn());
+    EXPECT_EQ(tideBox(), Qt::Unchecked) << "the window shows the set on while its stations are gone";
+    EXPECT_TRUE(SupplementaryDlg->isVisible());
+}
+
 }  // namespace
