@@ -234,9 +234,18 @@ TEST_F(TideWindowTest, WithTheDataSetOnTheStationsAreDrawnAndAClickOnOneOpensIt)
     EXPECT_FALSE(TideWin->StationName().empty());
 }
 
-// A query click on a tide station: the object inspector names its class and its time
-// offset as it names every other class and attribute, never by bare numbers.
-TEST_F(TideWindowTest, TheInspectorNamesTheStationsAndTheirTimeOffset) {
+// A query click on a tide station and on a tidal stream station: the object inspector
+// names the station's class and its time offset as it names every other class and
+// attribute, never by bare numbers.
+struct InspectedStationCase {
+    std::uint16_t classCode;
+    const char* className;
+    const char* testName;
+};
+
+class TideStationInspectorTest : public TideWindowTest, public ::testing::WithParamInterface<InspectedStationCase> {};
+
+TEST_P(TideStationInspectorTest, TheInspectorNamesTheStationAndItsTimeOffset) {
     {
         chartengine::ChartStore store;
         ASSERT_TRUE(store.Open(folder.Path() / "Charts" / "Professional+.db", false));
@@ -251,82 +260,82 @@ TEST_F(TideWindowTest, TheInspectorNamesTheStationsAndTheirTimeOffset) {
     ASSERT_TRUE(WaitUntilMainWindowShown(f));
 
     const QRegularExpression number(QStringLiteral("^\\s*\\d+\\s*$"));
-    struct Case {
-        std::uint16_t classCode;
-        const char* className;
+    const InspectedStationCase& c = GetParam();
+    // The station of that class nearest the place with no other station within 2 km
+    // (the chart draws one symbol for stations at one place), in the middle of the
+    // chart.
+    const auto apart = [](const tide::TideStationObject& a, const tide::TideStationObject& b) {
+        return std::hypot(double(a.position.lon) - b.position.lon, double(a.position.lat) - b.position.lat);
     };
-    for (const Case c : {Case{tide::kTideStationClass, "Tide station"}}) {
-        SCOPED_TRACE(c.className);
-        // The station of that class nearest the place with no other station within 2 km
-        // (the chart draws one symbol for stations at one place), in the middle of the
-        // chart.
-        const auto apart = [](const tide::TideStationObject& a, const tide::TideStationObject& b) {
-            return std::hypot(double(a.position.lon) - b.position.lon, double(a.position.lat) - b.position.lat);
-        };
-        const double twoKilometres = geodesy::LatToUnits(0.018);
-        const geodesy::UnitPoint place = geodesy::ToUnits({kLat, kLon});
-        std::vector<const tide::TideStationObject*> ofClass;
-        for (const tide::TideStationObject& s : stations)
-            if (s.classCode == c.classCode) ofClass.push_back(&s);
-        const auto fromPlace = [&place](const tide::TideStationObject* s) {
-            return std::hypot(double(s->position.lon) - place.lon, double(s->position.lat) - place.lat);
-        };
-        std::sort(ofClass.begin(), ofClass.end(), [&](auto* a, auto* b) { return fromPlace(a) < fromPlace(b); });
-        const tide::TideStationObject* nearest = nullptr;
-        for (const tide::TideStationObject* s : ofClass) {
-            bool alone = true;
-            for (const tide::TideStationObject& other : stations)
-                alone = alone && (&other == s || apart(*s, other) > twoKilometres);
-            if (alone) {
-                nearest = s;
-                break;
-            }
+    const double twoKilometres = geodesy::LatToUnits(0.018);
+    const geodesy::UnitPoint place = geodesy::ToUnits({kLat, kLon});
+    std::vector<const tide::TideStationObject*> ofClass;
+    for (const tide::TideStationObject& s : stations)
+        if (s.classCode == c.classCode) ofClass.push_back(&s);
+    const auto fromPlace = [&place](const tide::TideStationObject* s) {
+        return std::hypot(double(s->position.lon) - place.lon, double(s->position.lat) - place.lat);
+    };
+    std::sort(ofClass.begin(), ofClass.end(), [&](auto* a, auto* b) { return fromPlace(a) < fromPlace(b); });
+    const tide::TideStationObject* nearest = nullptr;
+    for (const tide::TideStationObject* s : ofClass) {
+        bool alone = true;
+        for (const tide::TideStationObject& other : stations)
+            alone = alone && (&other == s || apart(*s, other) > twoKilometres);
+        if (alone) {
+            nearest = s;
+            break;
         }
-        ASSERT_NE(nearest, nullptr);
-        IntPoint pixel;
-        ASSERT_TRUE(CentreOnStation(nearest->position, pixel));
-
-        // Query, then a click on the station where the navigator sees it.
-        QToolButton* query = f.ToolButton(QStringLiteral("QueryBtn"));
-        if (!query->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(query));
-        ASSERT_TRUE(query->isChecked());
-        QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
-        f.UpdateChartCursor();
-        QTest::mouseClick(f.MapBox, Qt::LeftButton, {}, QPoint(pixel.x, pixel.y));
-        ASSERT_TRUE(WaitFor([] { return KV93Inspector->isVisible(); }, 10000));
-
-        // Every object listed by its class name; the station among them.
-        QListWidget* list = KV93Inspector->XObjectInspector1->ObjectList();
-        QListWidgetItem* station = nullptr;
-        for (int row = 0; row < list->count(); ++row) {
-            const QString shown = list->item(row)->text();
-            EXPECT_FALSE(number.match(shown).hasMatch()) << "object listed as " << shown.toStdString();
-            if (shown == QString::fromUtf8(c.className)) station = list->item(row);
-        }
-        QStringList listed;
-        for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
-        ASSERT_NE(station, nullptr) << "the station is not listed by its class name: "
-                                    << listed.join(QStringLiteral(", ")).toStdString();
-
-        // Its attributes by name: the station's name and its time offset.
-        list->scrollToItem(station);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(station).center());
-        QTableWidget* table = KV93Inspector->XObjectInspector1->AttributeTable();
-        QStringList names;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QString name = table->item(row, 0) != nullptr ? table->item(row, 0)->text() : QString();
-            EXPECT_FALSE(name.isEmpty() || number.match(name).hasMatch())
-                << "attribute shown as \"" << name.toStdString() << "\"";
-            names << name;
-        }
-        EXPECT_TRUE(names.contains(QStringLiteral("Station time offset"))) << names.join(", ").toStdString();
-        EXPECT_TRUE(names.contains(QStringLiteral("Object name"))) << names.join(", ").toStdString();
-
-        // The right button ends the query and puts the inspector away.
-        QTest::mouseClick(f.MapBox, Qt::RightButton, {}, QPoint(pixel.x, pixel.y));
-        ASSERT_FALSE(KV93Inspector->isVisible());
     }
+    ASSERT_NE(nearest, nullptr);
+    IntPoint pixel;
+    ASSERT_TRUE(CentreOnStation(nearest->position, pixel));
+
+    // Query, then a click on the station where the navigator sees it.
+    QToolButton* query = f.ToolButton(QStringLiteral("QueryBtn"));
+    if (!query->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(query));
+    ASSERT_TRUE(query->isChecked());
+    QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
+    f.UpdateChartCursor();
+    QTest::mouseClick(f.MapBox, Qt::LeftButton, {}, QPoint(pixel.x, pixel.y));
+    ASSERT_TRUE(WaitFor([] { return KV93Inspector->isVisible(); }, 10000));
+
+    // Every object listed by its class name; the station among them.
+    QListWidget* list = KV93Inspector->XObjectInspector1->ObjectList();
+    QListWidgetItem* station = nullptr;
+    for (int row = 0; row < list->count(); ++row) {
+        const QString shown = list->item(row)->text();
+        EXPECT_FALSE(number.match(shown).hasMatch()) << "object listed as " << shown.toStdString();
+        if (shown == QString::fromUtf8(c.className)) station = list->item(row);
+    }
+    QStringList listed;
+    for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+    ASSERT_NE(station, nullptr) << "the station is not listed by its class name: "
+                                << listed.join(QStringLiteral(", ")).toStdString();
+
+    // Its attributes by name: the station's name and its time offset.
+    list->scrollToItem(station);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(station).center());
+    QTableWidget* table = KV93Inspector->XObjectInspector1->AttributeTable();
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString name = table->item(row, 0) != nullptr ? table->item(row, 0)->text() : QString();
+        EXPECT_FALSE(name.isEmpty() || number.match(name).hasMatch())
+            << "attribute shown as \"" << name.toStdString() << "\"";
+        names << name;
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Station time offset"))) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Object name"))) << names.join(", ").toStdString();
+
+    // The right button ends the query and puts the inspector away.
+    QTest::mouseClick(f.MapBox, Qt::RightButton, {}, QPoint(pixel.x, pixel.y));
+    ASSERT_FALSE(KV93Inspector->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stations, TideStationInspectorTest,
+    ::testing::Values(InspectedStationCase{tide::kTideStationClass, "Tide station", "TideStation"},
+                      InspectedStationCase{tide::kTidalStreamStationClass, "Tidal stream station", "StreamStation"}),
+    [](const ::testing::TestParamInfo<InspectedStationCase>& info) { return std::string(info.param.testName); });
 
 // The supplementary data window open while the tide window switches the tide data set
 // on for its station and off again at its close: the window's box follows each switch,
