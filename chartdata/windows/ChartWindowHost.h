@@ -65,6 +65,9 @@ public:
     // The main window applies the chart display settings again after these seconds, so
     // that several changes in a row cost one redraw.
     virtual void SetDisplaySettingsDelay(int /*seconds*/) {}
+    // A window other than the supplementary data window switched a data set on or off:
+    // that window, when open, shows the sets as they are now.
+    virtual void SupplementaryDataSwitched() {}
 };
 
 // The installed host; the plain one when none is installed. Never null.

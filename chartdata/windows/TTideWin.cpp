@@ -631,6 +631,7 @@ void TTideWin::FormShow() {
         if (!found->on) {
             manager->SetSupplementaryData(kProducts[product], kTideDataSet, 1, true);
             RefreshMainView();
+            host.SupplementaryDataSwitched();
         }
         break;
     }
@@ -648,6 +649,7 @@ void TTideWin::FormHide() {
         if (MapManager* manager = host.Manager()) {
             manager->SetSupplementaryData(kProducts[product], kTideDataSet, 0, true);
             RefreshMainView();
+            host.SupplementaryDataSwitched();
         }
         tideSetWasOn_[product] = true;
     }

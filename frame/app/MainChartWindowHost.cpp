@@ -11,6 +11,7 @@
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/KeyShortcuts.h"
 #include "chartview/MapView.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
@@ -103,3 +104,7 @@ std::vector<std::string> MainChartWindowHost::TickedChartSets() const {
 }
 
 void MainChartWindowHost::SetDisplaySettingsDelay(int seconds) { DisplaySettingsDelay = seconds; }
+
+void MainChartWindowHost::SupplementaryDataSwitched() {
+    if (SupplementaryDlg != nullptr && SupplementaryDlg->isVisible()) SupplementaryDlg->cmbDatabaseChange();
+}

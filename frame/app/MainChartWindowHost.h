@@ -35,6 +35,7 @@ public:
     // Supplementary data and object picture
     std::vector<std::string> TickedChartSets() const override;
     void SetDisplaySettingsDelay(int seconds) override;
+    void SupplementaryDataSwitched() override;
 
 private:
     TForm1& form_;

@@ -219,7 +219,13 @@ void TForm1::FillSupplementaryChartList() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
-    cklDataSet->setFixedHeight(SupplementaryChartListHeight(cklDataSet->count()));
+    // At most five rows in sight, whole, as tall as the list draws them, above the
+    // draught's row.
+    const QWidget* below = cklDataSet->parentWidget()->findChild<QWidget*>(QStringLiteral("txDraught"));
+    cklDataSet->setFixedHeight(ChartListHeightForRows(
+        std::min(cklDataSet->count(), 5),
+        {cklDataSet->count() > 0 ? cklDataSet->sizeHintForRow(0) : cklDataSet->fontMetrics().height(),
+         cklDataSet->frameWidth(), below != nullptr ? below->y() - 2 - cklDataSet->y() : 1 << 16}));
     cklDataSet->setUpdatesEnabled(true);
     // A database added while the program runs (an S-57 import) and shown now is stored as
     // shown, so that the next start loads it again. The stored names of the others stay

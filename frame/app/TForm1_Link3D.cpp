@@ -156,11 +156,12 @@ void TForm1::Build3DPage() {
     ck3DCont = PageCheck(page, "ck3DCont", QStringLiteral("show"), 8, 100, 58, 22);
     ed3DCont = PageEdit(page, "ed3DCont", 66, 100, 36);
     ud3DCont = PageUpDown(page, "ud3DCont", 102, 100);
-    PageLabel(page, QStringLiteral("m"), 124, 100, 24)->setObjectName(QStringLiteral("tx3DCont"));
+    // The colour's caption ("Colour", "Farge") whole between the interval and its box.
+    PageLabel(page, QStringLiteral("m"), 122, 100, 44)->setObjectName(QStringLiteral("tx3DCont"));
     cmb3DCont = PageCombo(page, "cmb3DCont",
                           {QStringLiteral("black"), QStringLiteral("grey"), QStringLiteral("white"),
                            QStringLiteral("blue"), QStringLiteral("green"), QStringLiteral("brown")},
-                          150, 100, 90);
+                          168, 100, 74);
 
     ck3DRelief = PageCheck(page, "ck3DRelief", QStringLiteral("Relief"), 4, 134, 70, 22);
     ck3DMark = PageCheck(page, "ck3DMark", QStringLiteral("Mark cells"), 78, 134, 90, 22);

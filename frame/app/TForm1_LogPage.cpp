@@ -177,7 +177,8 @@ void TForm1::BuildLogPage() {
     cmbDepthSave->setObjectName(QStringLiteral("cmbDepthSave"));
     cmbDepthSave->addItems(
         {QStringLiteral(" off"), QStringLiteral("voy"), QStringLiteral(" fld"), QStringLiteral("max")});
-    cmbDepthSave->setGeometry(86, 100, 42, 20);
+    // Wide enough for its entries beside the arrow: more than the tide button it replaces.
+    cmbDepthSave->setGeometry(86, 100, 58, 20);
     cmbDepthSave->hide();
     connect(cmbDepthSave, &QComboBox::activated, this, [this] { cmbDepthSaveChange(); });
 }
@@ -203,6 +204,12 @@ void TForm1::ApplyLogPageStartValues() {
     cmbDepthSave->setVisible(Options.link3D);
     btnTide->setVisible(!Options.link3D);
     if (Options.link3D) {
+        // The position source and the satellite count make room for the box: each moves
+        // right, the count keeping its right edge.
+        const int end = txSats->geometry().right() + 1;
+        txGPS->move(cmbDepthSave->geometry().right() + 3, txGPS->y());
+        txSats->move(txGPS->geometry().right() + 3, txSats->y());
+        txSats->setFixedWidth(end - txSats->x());
         cmbDepthSaveChange();
     } else {
         DepthRecordingOn = false;

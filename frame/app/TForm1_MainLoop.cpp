@@ -509,14 +509,15 @@ void TForm1::UpdateAlarmBanner() {
     if (bannerText != Notice->text() || a.bannerFontSize != bannerFontAsked_ || Notice->width() != bannerWidth_) {
         bannerFontAsked_ = a.bannerFontSize;
         bannerWidth_ = Notice->width();
-        // The whole text in the banner: a long one is set smaller rather than cut off.
+        // The whole text in the banner: a long one, or one of two lines, is set smaller
+        // rather than cut off.
         QFont font = Notice->font();
         int size = std::max(1, a.bannerFontSize);
         font.setPointSize(size);
         const QRect room = Notice->contentsRect();
         while (size > 8) {
-            const QFontMetrics metrics(font);
-            if (metrics.horizontalAdvance(bannerText) + 6 <= room.width() && metrics.height() <= room.height()) break;
+            const QSize needed = QFontMetrics(font).size(0, bannerText);
+            if (needed.width() + 6 <= room.width() && needed.height() <= room.height()) break;
             font.setPointSize(--size);
         }
         Notice->setFont(font);

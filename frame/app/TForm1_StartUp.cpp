@@ -723,8 +723,12 @@ void TForm1::CreateManagers() {
     StoreChartSetSelection();
 
     // The list stays on the Setup page even with one database: it shows what is loaded.
+    // Whole rows in sight, as tall as the list draws them, above the draught's row.
     const int rows = std::max(1, DataSetListRows(listed, SettingsRecord.AlarmSoundOutput));
-    cklDataSet->setFixedHeight(rows * 16 + 6);
+    const QWidget* below = cklDataSet->parentWidget()->findChild<QWidget*>(QStringLiteral("txDraught"));
+    cklDataSet->setFixedHeight(ChartListHeightForRows(
+        rows, {cklDataSet->count() > 0 ? cklDataSet->sizeHintForRow(0) : cklDataSet->fontMetrics().height(),
+               cklDataSet->frameWidth(), below != nullptr ? below->y() - 2 - cklDataSet->y() : 1 << 16}));
 
     // The views open at the own position the last run stored; a new installation's
     // views are put on its first official chart below, and the first fix moves them.

@@ -28,10 +28,70 @@ public:
 
 // Height of the page control under the mini map; the mini map takes what is left.
 constexpr int kToolPagesHeight = 330;
+// The smallest face the captions are set in to fit across the side panel.
+constexpr double kSmallestTabPoints = 6.0;
+
+// A caption bar whose captions are all seen whole: when the shown captions (a language
+// with longer words, the 2D/3D page shown) do not fit across the page control, they are
+// set in a smaller face, and back in the larger one when they fit again.
+class FittingTabBar : public QTabBar {
+public:
+    explicit FittingTabBar(double largestPoints) : largestPoints_(largestPoints) {}
+
+protected:
+    void tabLayoutChange() override {
+        QTabBar::tabLayoutChange();
+        FitCaptions();
+    }
+
+private:
+    // Width of the shown captions' tabs in `face`: each tab's room beside its caption
+    // stays as the style gives it now.
+    int TabsWidth(const QFont& face) const {
+        const QFontMetrics now(font());
+        const QFontMetrics then(face);
+        int width = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) continue;
+            const QString caption = tabText(i);
+            width += tabSizeHint(i).width() - now.horizontalAdvance(caption) + then.horizontalAdvance(caption);
+        }
+        return width;
+    }
+
+    void FitCaptions() {
+        if (fitting_ || parentWidget() == nullptr) return;
+        fitting_ = true;
+        const int room = parentWidget()->width();
+        QFont face = font();
+        double points = largestPoints_;
+        for (; points > kSmallestTabPoints; points -= 0.5) {
+            face.setPointSizeF(points);
+            if (TabsWidth(face) <= room) break;
+        }
+        face.setPointSizeF(points);
+        if (face.pointSizeF() != font().pointSizeF()) {
+            setFont(face);
+            // The page control places the bar by its new size.
+            updateGeometry();
+        }
+        fitting_ = false;
+    }
+
+    double largestPoints_;
+    bool fitting_ = false;
+};
+
+class ToolPageControl : public QTabWidget {
+public:
+    ToolPageControl(QWidget* parent, double largestPoints) : QTabWidget(parent) {
+        setTabBar(new FittingTabBar(largestPoints));
+    }
+};
 }  // namespace
 
 void TForm1::BuildToolPages() {
-    ToolDlg = new QTabWidget(MainPanel);
+    ToolDlg = new ToolPageControl(MainPanel, std::min(MainPanel->font().pointSizeF(), 8.0));
     ToolDlg->setObjectName(QStringLiteral("ToolDlg"));
     ToolDlg->setUsesScrollButtons(false);
     ToolDlg->setDocumentMode(true);
@@ -42,9 +102,6 @@ void TForm1::BuildToolPages() {
     // Eight captions across the side panel's width.
     ToolDlg->tabBar()->setExpanding(false);
     ToolDlg->tabBar()->setStyle(new NarrowTabsStyle(ToolDlg->tabBar()));
-    QFont tabFont = ToolDlg->tabBar()->font();
-    tabFont.setPointSizeF(std::min(tabFont.pointSizeF(), 8.0));
-    ToolDlg->tabBar()->setFont(tabFont);
     struct Page {
         QWidget** page;
         const char* name;

@@ -21,4 +21,9 @@ std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartL
     return items;
 }
 
-int SupplementaryChartListHeight(int itemCount) { return std::min(std::max(itemCount, 0), 5) * 16 + 6; }
+int ChartListHeightForRows(int rows, const ChartListRows& drawn) {
+    const int rowHeight = std::max(1, drawn.rowHeight);
+    const int frame = std::max(0, drawn.frame);
+    const int fitting = std::max(1, (drawn.room - 2 * frame) / rowHeight);
+    return std::clamp(rows, 1, fitting) * rowHeight + 2 * frame;
+}

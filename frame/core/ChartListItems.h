@@ -23,5 +23,13 @@ struct ChartDatabaseName {
 // same text before.
 std::vector<ChartListItem> BuildSupplementaryChartItems(const std::vector<ChartListItem>& previous,
                                                         const std::vector<ChartDatabaseName>& databases);
-// Height of the list in pixels: room for at most five rows.
-int SupplementaryChartListHeight(int itemCount);
+// The list's rows as they are drawn: their height and the list's frame on each side
+// (pixels), and the height (pixels) the page leaves for the list.
+struct ChartListRows {
+    int rowHeight = 16;
+    int frame = 3;
+    int room = 0;
+};
+// Height of the list in pixels for `rows` rows in sight: whole rows only, as many as the
+// room takes (at least one).
+int ChartListHeightForRows(int rows, const ChartListRows& drawn);

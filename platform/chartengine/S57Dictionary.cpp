@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/chartengine/ChartModel.h"
 #include "platform/win/Trace.h"
 
 namespace chartengine {
@@ -86,6 +87,30 @@ bool ForEachRow(const fs::path& file, F&& f) {
     return true;
 }
 
+// The classes and the attribute of the chart system's own tide data set, which its
+// supplementary databases carry beside the S-57 ones: tide and tidal stream stations and
+// their time offset (hours that, added to the station's local time, give GMT).
+constexpr std::uint16_t kTidalStreamStationClass = 53360;
+constexpr std::uint16_t kStationTimeOffsetAttribute = 54017;
+struct OwnClass {
+    std::uint16_t code;
+    const char* acronym;
+    const char* name;
+};
+constexpr OwnClass kOwnClasses[] = {
+    {kTidalStreamStationClass, "STRSTN", "Tidal stream station"},
+    {kTideStationClass, "TIDSTN", "Tide station"},
+};
+struct OwnAttribute {
+    std::uint16_t code;
+    const char* acronym;
+    const char* name;
+    char valueType;
+};
+constexpr OwnAttribute kOwnAttributes[] = {
+    {kStationTimeOffsetAttribute, "STNOFS", "Station time offset", 'F'},
+};
+
 }  // namespace
 
 fs::path S57Dictionary::GdalDataFolder() {
@@ -145,6 +170,25 @@ bool S57Dictionary::Load(const fs::path& folder) {
         attributes.push_back(std::move(a));
     });
     if (!classesOk || !attributesOk || classes.empty() || attributes.empty()) return false;
+    for (const OwnClass& own : kOwnClasses) {
+        if (std::any_of(classes.begin(), classes.end(), [&own](const auto& c) { return c.code == own.code; })) continue;
+        ObjectClassInfo c;
+        c.code = own.code;
+        c.acronym = own.acronym;
+        c.name = own.name;
+        c.geometryKinds = kGeometryPoint;
+        classes.push_back(std::move(c));
+    }
+    for (const OwnAttribute& own : kOwnAttributes) {
+        if (std::any_of(attributes.begin(), attributes.end(), [&own](const auto& a) { return a.code == own.code; }))
+            continue;
+        AttributeInfo a;
+        a.code = own.code;
+        a.acronym = own.acronym;
+        a.name = own.name;
+        a.valueType = own.valueType;
+        attributes.push_back(std::move(a));
+    }
     auto byCode = [](const auto& a, const auto& b) { return a.code < b.code; };
     std::sort(classes.begin(), classes.end(), byCode);
     std::sort(attributes.begin(), attributes.end(), byCode);

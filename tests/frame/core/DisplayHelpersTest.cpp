@@ -68,9 +68,12 @@ TEST(DisplayHelpersTest, SupplementaryChartItems) {
     EXPECT_EQ(items[2].text, "New");
     EXPECT_TRUE(items[2].ticked) << "a new database comes ticked";
 
-    EXPECT_EQ(SupplementaryChartListHeight(7), 86);
-    EXPECT_EQ(SupplementaryChartListHeight(2), 38);
-    EXPECT_EQ(SupplementaryChartListHeight(0), 6);
+    // Whole rows of the height drawn, as many as the room takes, one at least.
+    EXPECT_EQ(ChartListHeightForRows(5, {16, 3, 1000}), 86);
+    EXPECT_EQ(ChartListHeightForRows(2, {16, 3, 1000}), 38);
+    EXPECT_EQ(ChartListHeightForRows(0, {16, 3, 1000}), 22);
+    EXPECT_EQ(ChartListHeightForRows(5, {20, 2, 90}), 84) << "four rows of 20 px fit 90 px";
+    EXPECT_EQ(ChartListHeightForRows(3, {20, 2, 10}), 24) << "one row even without room";
 }
 
 }  // namespace
