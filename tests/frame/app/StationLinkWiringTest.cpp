@@ -1279,7 +1279,7 @@ int StoredObjectsSeenByAnotherReader(std::uint16_t type) {
 // The officer presses F8 while a large archive of the other station is restored: the
 // event mark is on disk when the key returns (another reader of the store sees it); the
 // disk then fills and the restore is undone whole, and the mark stays, also once the
-// archive has come in after room is made.
+// archive has come in after room is made, and at the next start of the workstation.
 TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndOutlivesItsUndo) {
     RUN_ON_SMALL_DISKS();
     SetVoyageRecords(nullptr);
@@ -1294,17 +1294,28 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
     ASSERT_TRUE(OwnPositionKnown);
     ASSERT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 0);
 
-    // Once the restore has stored some of its tracks, F8; then the rest of the disk is taken.
+    // Once the restore has stored some of its tracks, F8; once it has stored more after
+    // the key (the mark lies among what the restore wrote), the rest of the disk is taken.
     const fs::path filler = folder.Path() / "Temp" / "filler";
     int seenAfterKey = -1;
+    int tracksAtKey = -1;
+    std::uint32_t markId = 0;
     bool filled = false;
     QTimer officer;
     officer.setInterval(5);
     QObject::connect(&officer, &QTimer::timeout, [&] {
-        if (filled || !BackupRestoreRunning() || StoredObjectsSeenByAnotherReader(kObjectTrack) < 2) return;
-        testsupport::PressKey(form.get(), Qt::Key_F8);
-        seenAfterKey = StoredObjectsSeenByAnotherReader(kObjectSymbol);
-        filled = FillDisk(filler, 0);
+        if (filled || !BackupRestoreRunning()) return;
+        const int tracks = StoredObjectsSeenByAnotherReader(kObjectTrack);
+        if (tracksAtKey < 0) {
+            if (tracks < 2) return;
+            testsupport::PressKey(form.get(), Qt::Key_F8);
+            tracksAtKey = tracks;
+            seenAfterKey = StoredObjectsSeenByAnotherReader(kObjectSymbol);
+            StoreObjectReader reader(ObjectStore());
+            for (const MarinerObjectHeader& h : reader.HeadersOfType(kObjectSymbol)) markId = h.id;
+        } else if (tracks > tracksAtKey) {
+            filled = FillDisk(filler, 0);
+        }
     });
     officer.start();
     const fs::path archive = folder.Path() / "TransferData.zip";
@@ -1314,6 +1325,7 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
     officer.stop();
     ASSERT_TRUE(filled);
     EXPECT_EQ(seenAfterKey, 1) << "the mark is on disk when the key returns";
+    ASSERT_NE(markId, 0u);
     ASSERT_TRUE(WaitFor([&] { return !BackupRestoreRunning(); }));
     EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 0) << "the restore is undone whole";
     EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectTrack), 0);
@@ -1323,8 +1335,20 @@ TEST_F(StationLinkWiringTest, AnEventMarkPressedDuringARestoreIsOnDiskAtOnceAndO
     ASSERT_TRUE(WaitFor([&] { return link->ArchivesHandled() == 1; }, 90000));
     EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 10);
     EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(folder.Path() / "Data" / "TransferArchives"); }));
     form.reset();
     EXPECT_EQ(StoredObjectsSeenByAnotherReader(kObjectSymbol), 1) << "after the window has closed";
+
+    // The next start finds the mark and the archive in its store, nothing undone or redone.
+    ASSERT_TRUE(Start());
+    StoreObjectReader reader(ObjectStore());
+    const std::vector<MarinerObjectHeader> marks = reader.HeadersOfType(kObjectSymbol);
+    ASSERT_EQ(marks.size(), 1u) << "the mark after the next start";
+    EXPECT_EQ(marks[0].id, markId);
+    EXPECT_EQ(WholeTracks(ObjectStore(), 30000), 10);
+    ASSERT_NE(form->StationLinkObject(), nullptr);
+    EXPECT_EQ(form->StationLinkObject()->ArchivesHandled(), 0u) << "the archive is not restored again";
+    form.reset();
 }
 
 // The store's disk fills while the workstation runs: the event mark F8 cannot be saved,

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "FakeDisplayViews.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartdisplay/StaticLayerSources.h"
 #include "frame/app/AppWindows.h"
 #include "platform/weatherdl/WeatherServiceLink.h"
@@ -348,10 +349,7 @@ TEST_F(WeatherDownloadWiringTest, ARefusedConnectionIsSaidInTheLanguageInUse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
-        ASSERT_GE(entry, 0) << "the shipped language files are in the program folder";
-        form->cmbLanguage->setCurrentIndex(entry);
-        emit form->cmbLanguage->activated(entry);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, c.language));
 
         if (!WeatherDlg2->sbtData->isChecked()) WeatherDlg2->sbtData->click();
         if (WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataLoad)
@@ -394,10 +392,7 @@ TEST_F(UnreadableReportWiringTest, AnUnreadableReportIsSaidInTheLanguageInUse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        const int entry = form->cmbLanguage->findText(QString::fromLatin1(c.language));
-        ASSERT_GE(entry, 0) << "the shipped language files are in the program folder";
-        form->cmbLanguage->setCurrentIndex(entry);
-        emit form->cmbLanguage->activated(entry);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, c.language));
 
         if (!WeatherDlg2->sbtData->isChecked()) WeatherDlg2->sbtData->click();
         if (WeatherDlg2->PageControlData->currentWidget() == WeatherDlg2->TabDataLoad)
