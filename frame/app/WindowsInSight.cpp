@@ -186,6 +186,13 @@ std::vector<QRect> RouteNearShipPlaces(const TForm1* form, const R_typ& route) {
     return places;
 }
 
+// The program's questions and notices: the message boxes and the "Replace ?" question of
+// a data copy.
+bool IsQuestion(const QWidget* w) {
+    return qobject_cast<const QMessageBox*>(w) != nullptr ||
+           (w != nullptr && w == static_cast<const QWidget*>(DlgCopy));
+}
+
 // The windows with a place of their own at the chart's edge: the left-edge stack and
 // those the main window puts at the chart's top left, beside the bars (the route draft,
 // the position entry, the target simulation, the search pattern, the object selection).
@@ -658,7 +665,7 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     // A question or a notice comes up in the screen's middle, where the ship stands while
     // the chart follows it: it stands beside the ship instead where the chart has room,
     // and the pointer put on its buttons goes with it.
-    if (clear && qobject_cast<const QMessageBox*>(w) != nullptr) {
+    if (clear && IsQuestion(w)) {
         const QRect frame = w->frameGeometry();
         if (const std::optional<QPoint> away = AwayFromOwnShip(w, frame, keptAndBars)) {
             const QPoint pointer = QCursor::pos();
