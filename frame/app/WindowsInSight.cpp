@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include "chartdisplay/ChartToolState.h"
@@ -191,6 +192,15 @@ std::vector<QRect> RouteNearShipPlaces(const TForm1* form, const R_typ& route) {
 bool IsQuestion(const QWidget* w) {
     return qobject_cast<const QMessageBox*>(w) != nullptr ||
            (w != nullptr && w == static_cast<const QWidget*>(DlgCopy));
+}
+
+// The windows whose own place at the chart's edge takes no heed of what floats there: the
+// conning display (bottom left), the NAVTEX window (along the bottom) and the sensor
+// status window (bottom right). Opened, each moves where it covers neither the own ship nor
+// the windows already open.
+bool OpensClearOfOthers(const QWidget* w) {
+    return w != nullptr && (w == static_cast<const QWidget*>(DockingForm) ||
+                            w == static_cast<const QWidget*>(NavtexDlg) || w == static_cast<const QWidget*>(SetupPort));
 }
 
 // The windows with a place of their own at the chart's edge: the left-edge stack and
@@ -862,6 +872,13 @@ bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::Show) {
             for (QWidget* alarm : AlarmWindows()) {
                 if (Shown(alarm)) alarm->raise();
+            }
+            // Its own showing puts it at its place after this: it stands clear of the
+            // others once that is done.
+            if (OpensClearOfOthers(w)) {
+                QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(w)] {
+                    if (window != nullptr && GivesWay(window) && !busy_) StandClearOfOthers(window);
+                });
             }
         }
     }

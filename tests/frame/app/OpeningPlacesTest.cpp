@@ -222,6 +222,56 @@ TEST_P(OpeningPlacesTest, TheReplaceQuestionOfADataCopyComesUpWhereTheQuestionsD
     EXPECT_EQ(+h.time, 1700000100u);
     AlarmList->hide();
 }
+// The autopilot panel and the alarm list open, then the conning display, the NAVTEX window
+// and the sensor status window, each by its control: each comes up where it covers
+// neither the own ship nor the windows already open where the chart has room for that,
+// else over none of their controls.
+TEST_P(OpeningPlacesTest, TheConningNavtexAndSensorWindowsOpenClearOfTheWindowsOpen) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen([](SettingsRecordData& s) {
+        s.show_navtex = 1;
+        s.sensor_port[kSlotTrackControl] = 1;  // an autopilot: the AP button
+    }));
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmList());
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnAutopilot));
+    ASSERT_TRUE(WaitFor([] { return APForm->isVisible(); }));
+
+    std::vector<QWidget*> open = {APForm};
+    // `room`: the chart has room for the window clear of the others; without it, it lies
+    // over none of their controls.
+    const auto opened = [&](QWidget* window, bool room) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        const QRect frame = window->frameGeometry();
+        const QRect ship = ShipOnScreen();
+        EXPECT_FALSE(frame.intersects(ship)) << Describe(frame) << " over the ship " << Describe(ship);
+        EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << Describe(frame);
+        for (const QRect& kept : {AlarmList->frameGeometry(), GlobalRect(f.MainPanel)})
+            EXPECT_FALSE(frame.intersects(kept)) << Describe(frame) << " over " << Describe(kept);
+        for (QWidget* other : open) {
+            if (room) {
+                EXPECT_FALSE(frame.intersects(other->frameGeometry()))
+                    << Describe(frame) << " over " << other->objectName().toStdString() << " "
+                    << Describe(other->frameGeometry());
+            }
+            const std::vector<std::string> covered = CoveredControls(other, {window});
+            EXPECT_TRUE(covered.empty()) << Joined(covered);
+        }
+        open.push_back(window);
+    };
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("ConningBtn"))));
+    ASSERT_NO_FATAL_FAILURE(opened(DockingForm, true));
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    ASSERT_NO_FATAL_FAILURE(opened(NavtexDlg, true));
+    // On the 1280 x 1024 screen the conning display, the NAVTEX window, the autopilot
+    // panel, the alarm list and the ship leave no room for the sensor status window whole.
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageSetup));
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnNmeaData));
+    ASSERT_NO_FATAL_FAILURE(opened(SetupPort, GetParam().height() >= 1080));
+    AlarmList->hide();
+}
 
 INSTANTIATE_TEST_SUITE_P(Screens, OpeningPlacesTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
