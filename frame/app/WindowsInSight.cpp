@@ -195,12 +195,16 @@ bool IsQuestion(const QWidget* w) {
 }
 
 // The windows whose own place at the chart's edge takes no heed of what floats there: the
-// conning display (bottom left), the NAVTEX window (along the bottom) and the sensor
-// status window (bottom right). Opened, each moves where it covers neither the own ship nor
-// the windows already open.
+// conning display (bottom left), the NAVTEX window (along the bottom), the sensor status
+// window, the supplementary data and the INT-1 Dictionary (bottom right). Opened, each
+// moves where it covers neither the own ship nor the windows already open.
 bool OpensClearOfOthers(const QWidget* w) {
-    return w != nullptr && (w == static_cast<const QWidget*>(DockingForm) ||
-                            w == static_cast<const QWidget*>(NavtexDlg) || w == static_cast<const QWidget*>(SetupPort));
+    if (w == nullptr) return false;
+    for (const QWidget* fixed : {static_cast<const QWidget*>(DockingForm), static_cast<const QWidget*>(NavtexDlg),
+                                 static_cast<const QWidget*>(SetupPort), static_cast<const QWidget*>(SupplementaryDlg),
+                                 static_cast<const QWidget*>(Int1Dic)})
+        if (w == fixed) return true;
+    return false;
 }
 
 // The windows with a place of their own at the chart's edge: the left-edge stack and

@@ -222,6 +222,7 @@ TEST_P(OpeningPlacesTest, TheReplaceQuestionOfADataCopyComesUpWhereTheQuestionsD
     EXPECT_EQ(+h.time, 1700000100u);
     AlarmList->hide();
 }
+
 // The autopilot panel and the alarm list open, then the conning display, the NAVTEX window
 // and the sensor status window, each by its control: each comes up where it covers
 // neither the own ship nor the windows already open where the chart has room for that,
@@ -271,6 +272,49 @@ TEST_P(OpeningPlacesTest, TheConningNavtexAndSensorWindowsOpenClearOfTheWindowsO
     ASSERT_TRUE(testsupport::ClickVisible(f.btnNmeaData));
     ASSERT_NO_FATAL_FAILURE(opened(SetupPort, GetParam().height() >= 1080));
     AlarmList->hide();
+}
+
+// The tide window (Tide in the side panel), the supplementary data ("Layers") and the
+// legend ("?") of the Chart page, the INT-1 Dictionary from the Setup page's list, then
+// Route on the tool bar: none of the windows lies over another one's controls or over the
+// route bar's buttons.
+TEST_P(OpeningPlacesTest, TheChartWindowsLeaveEachOthersControlsAndTheRouteBarInSight) {
+    // The tide stations of the harmonics file in the Professional+ database, ticked.
+    const auto tcd = tide::TideDatabase::FindDefaultFile();
+    if (tcd.empty()) GTEST_SKIP() << "xtide-data is not installed";
+    const auto harmonics = tide::TideDatabase::Open(tcd);
+    ASSERT_TRUE(harmonics);
+    std::string error;
+    ASSERT_TRUE(chartdata::BuildTideStationDatabase(*harmonics, folder.Path() / "Charts" / "Professional+.db",
+                                                    "Professional+", 1.7e9, &error))
+        << error;
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen([](SettingsRecordData& s) { s.chartset[1] = 1; }));
+    TForm1& f = *form;
+    // The display ticking as in the running program: the floating windows are laid out.
+    f.MessageTimer(1)->start();
+    ASSERT_TRUE(ShowChartAt(38.60, -76.40, 100000));
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnTide));
+    ASSERT_TRUE(WaitFor([] { return TideWin->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnSupData));
+    ASSERT_TRUE(WaitFor([] { return SupplementaryDlg->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnLegend));
+    ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageSetup));
+    // The list goes back to its heading once an entry is taken.
+    testsupport::ChooseByKeys(f.cmbSetup, QStringLiteral("INT 1 symbols"));
+    ASSERT_TRUE(WaitFor([] { return Int1Dic->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return f.RouteBar->isVisible(); }));
+    QApplication::processEvents();
+
+    const std::vector<QWidget*> windows = {TideWin, SupplementaryDlg, Legend, Int1Dic};
+    std::vector<std::string> covered = CoveredControls(f.RouteBar, windows);
+    for (QWidget* w : windows) {
+        const std::vector<std::string> under = CoveredControls(w, windows);
+        covered.insert(covered.end(), under.begin(), under.end());
+    }
+    EXPECT_TRUE(covered.empty()) << Joined(covered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OpeningPlacesTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
