@@ -869,6 +869,16 @@ bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
     if (busy_ || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (type == QEvent::Show && form != nullptr && (w == form->RouteBar || w == form->SymbBar || w == form->LineBar)) {
+        // A bar shown at the chart's left edge under the windows standing free over the
+        // chart: they move off its buttons.
+        for (QWidget* standing : QApplication::topLevelWidgets()) {
+            if (GivesWay(standing) && (StandsFree(standing) || OpensClearOfOthers(standing)))
+                StandClearOfOthers(standing);
+        }
+        return false;
+    }
     if (IsProtectedControl(w)) {
         KeepAllClear();
     } else if (w->isWindow() && GivesWay(w)) {

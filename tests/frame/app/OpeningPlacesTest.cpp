@@ -275,9 +275,9 @@ TEST_P(OpeningPlacesTest, TheConningNavtexAndSensorWindowsOpenClearOfTheWindowsO
 }
 
 // The tide window (Tide in the side panel), the supplementary data ("Layers") and the
-// legend ("?") of the Chart page, the INT-1 Dictionary from the Setup page's list, then
-// Route on the tool bar: none of the windows lies over another one's controls or over the
-// route bar's buttons.
+// legend ("?") of the Chart page, the INT-1 Dictionary from the Setup page's list, the
+// legend dragged to the chart's left edge, then Route on the tool bar: none of the windows
+// lies over another one's controls or over the route bar's buttons.
 TEST_P(OpeningPlacesTest, TheChartWindowsLeaveEachOthersControlsAndTheRouteBarInSight) {
     // The tide stations of the harmonics file in the Professional+ database, ticked.
     const auto tcd = tide::TideDatabase::FindDefaultFile();
@@ -304,6 +304,9 @@ TEST_P(OpeningPlacesTest, TheChartWindowsLeaveEachOthersControlsAndTheRouteBarIn
     // The list goes back to its heading once an entry is taken.
     testsupport::ChooseByKeys(f.cmbSetup, QStringLiteral("INT 1 symbols"));
     ASSERT_TRUE(WaitFor([] { return Int1Dic->isVisible(); }));
+    // The officer drags the legend to the chart's left edge, then opens Route.
+    Legend->move(GlobalRect(f.MapPanel).topLeft() + QPoint(10, 120));
+    QApplication::processEvents();
     ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(WaitFor([&] { return f.RouteBar->isVisible(); }));
     QApplication::processEvents();
