@@ -11,6 +11,7 @@
 
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/core/LanguageTexts.h"
+#include "platform/libs/MessagePosition.h"
 #include "platform/win/TextCodec.h"
 
 namespace {
@@ -141,6 +142,10 @@ ReplaceAnswer TDlgCopy::Ask(const MarinerObjectHeader& stored, const MarinerObje
             return *given;
         }
     }
+    // Where the program's other questions come up, not where the window happened to be
+    // made: shown first, so that its frame has its size.
+    show();
+    PutAtMessagePosition(*this);
     exec();
     switch (answer) {
         case kAnswerYes:

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include "chartdisplay/ChartToolState.h"
@@ -184,6 +185,26 @@ std::vector<QRect> RouteNearShipPlaces(const TForm1* form, const R_typ& route) {
             if (piece.intersects(near)) places.push_back(piece);
     }
     return places;
+}
+
+// The program's questions and notices: the message boxes and the "Replace ?" question of
+// a data copy.
+bool IsQuestion(const QWidget* w) {
+    return qobject_cast<const QMessageBox*>(w) != nullptr ||
+           (w != nullptr && w == static_cast<const QWidget*>(DlgCopy));
+}
+
+// The windows whose own place at the chart's edge takes no heed of what floats there: the
+// conning display (bottom left), the NAVTEX window (along the bottom), the sensor status
+// window, the supplementary data and the INT-1 Dictionary (bottom right). Opened, each
+// moves where it covers neither the own ship nor the windows already open.
+bool OpensClearOfOthers(const QWidget* w) {
+    if (w == nullptr) return false;
+    for (const QWidget* fixed : {static_cast<const QWidget*>(DockingForm), static_cast<const QWidget*>(NavtexDlg),
+                                 static_cast<const QWidget*>(SetupPort), static_cast<const QWidget*>(SupplementaryDlg),
+                                 static_cast<const QWidget*>(Int1Dic)})
+        if (w == fixed) return true;
+    return false;
 }
 
 // The windows with a place of their own at the chart's edge: the left-edge stack and
@@ -675,7 +696,7 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     // A question or a notice comes up in the screen's middle, where the ship stands while
     // the chart follows it: it stands beside the ship instead where the chart has room,
     // and the pointer put on its buttons goes with it.
-    if (clear && qobject_cast<const QMessageBox*>(w) != nullptr) {
+    if (clear && IsQuestion(w)) {
         const QRect frame = w->frameGeometry();
         if (const std::optional<QPoint> away = AwayFromOwnShip(w, frame, keptAndBars)) {
             const QPoint pointer = QCursor::pos();
@@ -865,6 +886,16 @@ bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
     if (busy_ || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
+    const auto* form = static_cast<const TForm1*>(main_.data());
+    if (type == QEvent::Show && form != nullptr && (w == form->RouteBar || w == form->SymbBar || w == form->LineBar)) {
+        // A bar shown at the chart's left edge under the windows standing free over the
+        // chart: they move off its buttons.
+        for (QWidget* standing : QApplication::topLevelWidgets()) {
+            if (GivesWay(standing) && (StandsFree(standing) || OpensClearOfOthers(standing)))
+                StandClearOfOthers(standing);
+        }
+        return false;
+    }
     if (IsProtectedControl(w)) {
         KeepAllClear();
     } else if (w->isWindow() && GivesWay(w)) {
@@ -872,6 +903,13 @@ bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::Show) {
             for (QWidget* alarm : AlarmWindows()) {
                 if (Shown(alarm)) alarm->raise();
+            }
+            // Its own showing puts it at its place after this: it stands clear of the
+            // others once that is done.
+            if (OpensClearOfOthers(w)) {
+                QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(w)] {
+                    if (window != nullptr && GivesWay(window) && !busy_) StandClearOfOthers(window);
+                });
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "platform/libs/MessageBox.h"
+#include "platform/libs/MessagePosition.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -122,14 +123,18 @@ BoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, Bo
     // put the pointer 25 pixels left of and 60 below that point, onto the box's text and
     // buttons. The box has its final size only once shown, so it is placed after showing.
     box.show();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect frame = box.frameGeometry();
-        const QPoint topMiddle(frame.left() + frame.width() / 2, frame.top());
-        box.move(box.pos() + screen->geometry().center() - topMiddle);
-    }
+    PutAtMessagePosition(box);
     const int result = box.exec();
     if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
     return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+void PutAtMessagePosition(QWidget& box) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect frame = box.frameGeometry();
+    const QPoint topMiddle(frame.left() + frame.width() / 2, frame.top());
+    box.move(box.pos() + screen->geometry().center() - topMiddle);
 }
 
 void SetMessageBoxButtonTexts(const std::string& yes, const std::string& no) {
