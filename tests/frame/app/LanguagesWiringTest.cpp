@@ -653,6 +653,18 @@ TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
     }
 }
 
+// The maritime calculator's calculation tab is named in the language chosen.
+TEST_F(LanguagesStartedTest, TheCalculatorsTabFollowsTheLanguage) {
+    InstallLanguageFiles();
+    auto* tabs = MarCalc->findChild<QTabWidget*>(QStringLiteral("pcCalc"));
+    ASSERT_NE(tabs, nullptr);
+    for (const auto& [language, shown] : {std::pair{"norsk", "Beregninger"}, {"english", "Calculations"}}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
+        EXPECT_EQ(tabs->tabText(0).toStdString(), shown);
+    }
+}
+
 // The tide window's "Local" time and the target window's bearing, distance, course and
 // speed captions are worded in the language chosen: in Norwegian "KOG" and "FOG" as on
 // the side panel.
