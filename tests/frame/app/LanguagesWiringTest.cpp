@@ -39,6 +39,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "chartdata/windows/TKV93Inspector.h"
@@ -653,16 +654,26 @@ TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
     }
 }
 
-// The maritime calculator's calculation tab is named in the language chosen.
-TEST_F(LanguagesStartedTest, TheCalculatorsTabFollowsTheLanguage) {
+// The maritime calculator's tabs are named in the language chosen with the Setup page's
+// box, as the language file words them.
+TEST_F(LanguagesStartedTest, TheCalculatorsTabsFollowTheLanguage) {
+    // On the screen, as the officer sees it, so that the Setup page's box is reached.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
     InstallLanguageFiles();
     auto* tabs = MarCalc->findChild<QTabWidget*>(QStringLiteral("pcCalc"));
     ASSERT_NE(tabs, nullptr);
-    for (const auto& [language, shown] : {std::pair{"norsk", "Beregninger"}, {"english", "Calculations"}}) {
+    ASSERT_EQ(tabs->count(), 2);
+    for (const char* language : {"norsk", "english"}) {
         SCOPED_TRACE(language);
-        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(language));
-        EXPECT_EQ(tabs->tabText(0).toStdString(), shown);
+        ASSERT_NO_FATAL_FAILURE(::ChooseLanguage(*form, language));
+        const platform::IniFile words = LanguageFile(language);
+        for (const auto& [page, key] : {std::pair{0, "7"}, {1, "8"}}) {
+            const std::string named = words.ReadString("MarCalc", key, "");
+            ASSERT_FALSE(named.empty()) << "no [MarCalc] " << key;
+            EXPECT_EQ(tabs->tabText(page).toStdString(), named);
+        }
     }
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Calculations"));
 }
 
 // The tide window's "Local" time and the target window's bearing, distance, course and
