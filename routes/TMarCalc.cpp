@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -155,6 +156,20 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     datumRow->addWidget(cbToDatum);
     grid->addWidget(datum, 2, 0, 1, 2);
 
+    // The edits as wide as the longest text each shows, the datum lists narrower than the
+    // longest datum name (the list drops down as wide as its names): the window keeps
+    // to a part of a 1280-pixel chart that leaves the own ship in sight.
+    const auto fitTo = [](QLineEdit* edit, const char* widest) {
+        const QFontMetrics metrics(edit->font());
+        edit->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(widest)) + 2 * metrics.averageCharWidth() + 8);
+    };
+    for (QLineEdit* e : {edFromLat, edFromLon, edToLat, edToLon}) fitTo(e, "000°00.000' W");
+    for (QLineEdit* e : {edLoxDst, edGcDst}) fitTo(e, "00000.000");
+    for (QLineEdit* e : {edLoxBrg, edGcBrg, edRetBrg, edSpeed}) fitTo(e, "000.0");
+    for (QComboBox* c : {cbFromDatum, cbToDatum}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(18);
+    }
     for (int n = 1; n <= geodesy::DatumCount(); ++n) {
         const QString name = QString::fromStdString(geodesy::GeodeticDatumName(n));
         cbFromDatum->addItem(name);
