@@ -684,6 +684,8 @@ constexpr LanguageRow kRows[] = {
     {"MarCalc", "5", TextDefault::Current, "MarCalc", "gbDatum", RowTarget::Caption, -1},
     {"MarCalc", "6", TextDefault::Current, "MarCalc", "gbDist", RowTarget::Caption, -1},
     {"MarCalc", "6h", TextDefault::Current, "MarCalc", "btnCalcDist", RowTarget::Caption, -1},
+    {"MarCalc", "7", TextDefault::Current, "MarCalc", "tsCalc", RowTarget::Caption, -1},
+    {"MarCalc", "8", TextDefault::Current, "MarCalc", "tsLOP", RowTarget::Caption, -1},
     {"SetupPort", "1", TextDefault::Bang, "SetupPort", nullptr, RowTarget::SetupPortTitle, -1},
     {"SetupPort", "2", TextDefault::Current, "SetupPort", "tx1", RowTarget::Caption, -1},
     {"SetupPort", "3", TextDefault::Current, "SetupPort", "tx2", RowTarget::Caption, -1},

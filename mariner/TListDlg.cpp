@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "frame/core/SettingsRecord.h"
 #include "frame/core/TextFormat.h"
 #include "frame/core/TextPlaces.h"
+#include "frame/core/TypedPosition.h"
 #include "mariner/MarinerObjectReader.h"
 #include "mariner/MarinerRecords.h"
 #include "platform/geodesy/Geodesy.h"
@@ -39,8 +39,6 @@ constexpr int kLonColumn = 2;
 // A new object whose start position another object of its type already has is moved
 // one unit east per try; this many tries and it is given up (the keys are unique).
 constexpr int kMaxStartNudges = 1000;
-constexpr int kUnitsPerDegree = 600000;
-constexpr int kUnitsPerMinute = 10000;
 
 QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column) {
     QTableWidgetItem* item = grid->item(row, column);
@@ -49,20 +47,6 @@ QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column) {
         grid->setItem(row, column, item);
     }
     return item;
-}
-
-// What a refused latitude or longitude is told: what was typed and what the cell takes.
-std::string BadLatitudeText(const QString& typed) {
-    return TextWithValues(LanguageFileText("ListDlg", "p1",
-                                           "Latitude \"%1\" is not taken: type degrees up to 90 and minutes "
-                                           "below 60, then N or S."),
-                          {typed.trimmed().toStdString()});
-}
-std::string BadLongitudeText(const QString& typed) {
-    return TextWithValues(LanguageFileText("ListDlg", "p2",
-                                           "Longitude \"%1\" is not taken: type degrees up to 180 and minutes "
-                                           "below 60, then E or W."),
-                          {typed.trimmed().toStdString()});
 }
 
 }  // namespace
@@ -190,39 +174,6 @@ std::uint32_t TListDlg::EditedObjectId() {
     return EditedLineId;
 }
 
-TListDlg::CellKind TListDlg::ParsePosition(const QString& text, bool longitude, std::int32_t& value) {
-    value = 0;
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\s*(\\d{1,3})\\s*\u00B0?\\s*(\\d{0,2})\\s*(?:[.,]\\s*(\\d{0,3}))?\\s*'?\\s*([A-Za-z]?)\\s*$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch()) {
-        // Nothing but blanks and the mask's signs is an empty cell, like a zero.
-        static const QRegularExpression digit(QStringLiteral("\\d"));
-        return text.contains(digit) ? CellKind::Bad : CellKind::Zero;
-    }
-    const int degrees = m.captured(1).toInt();
-    const int minutes = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
-    // Thousandths by position: "5" typed in the first place is .500.
-    const QString fraction = m.captured(3).leftJustified(3, QLatin1Char('0'));
-    const int thousandths = fraction.toInt();
-    const QString letter = m.captured(4).toUpper();
-    if (degrees == 0 && minutes == 0 && thousandths == 0) return CellKind::Zero;
-    const int maxDegrees = longitude ? 180 : 90;
-    if (minutes >= 60 || degrees > maxDegrees || (degrees == maxDegrees && (minutes > 0 || thousandths > 0)))
-        return CellKind::Bad;
-    int sign = 1;
-    if (!letter.isEmpty()) {
-        const QChar positive = longitude ? QLatin1Char('E') : QLatin1Char('N');
-        const QChar negative = longitude ? QLatin1Char('W') : QLatin1Char('S');
-        if (letter[0] == negative)
-            sign = -1;
-        else if (letter[0] != positive)
-            return CellKind::Bad;
-    }
-    value = sign * (degrees * kUnitsPerDegree + minutes * kUnitsPerMinute + thousandths * 10);
-    return CellKind::Position;
-}
-
 void TListDlg::FillGrid() {
     const std::uint32_t id = EditedObjectId();
     std::vector<MarinerObjectPoint> points;
@@ -263,23 +214,24 @@ bool TListDlg::StoreEditedPosition() {
     std::int32_t lat = 0, lon = 0;
     const QString latText = CellItem(Grid, row, kLatColumn)->text();
     const QString lonText = CellItem(Grid, row, kLonColumn)->text();
-    const CellKind latKind = ParsePosition(latText, false, lat);
-    const CellKind lonKind = ParsePosition(lonText, true, lon);
+    const TypedPositionKind latKind = ParseTypedPosition(latText, false, lat);
+    const TypedPositionKind lonKind = ParseTypedPosition(lonText, true, lon);
     const std::string pointNumber = std::to_string(row + 1);
-    if (latKind == CellKind::Bad || lonKind == CellKind::Bad) {
+    if (latKind == TypedPositionKind::Bad || lonKind == TypedPositionKind::Bad) {
         platform::Trace("<TListDlg::StoreEditedPosition> Row " + pointNumber +
                         " holds no position: " + latText.toStdString() + " " + lonText.toStdString());
-        Refuse(latKind == CellKind::Bad ? BadLatitudeText(latText) : BadLongitudeText(lonText));
+        Refuse(latKind == TypedPositionKind::Bad ? TypedPositionRefusal(latText, false)
+                                                 : TypedPositionRefusal(lonText, true));
         return false;
     }
     // An empty row (or one typed as all zeros) is no entry; half a position is said.
-    if (latKind == CellKind::Zero && lonKind == CellKind::Zero) return false;
-    if (latKind == CellKind::Zero) {
+    if (latKind == TypedPositionKind::Zero && lonKind == TypedPositionKind::Zero) return false;
+    if (latKind == TypedPositionKind::Zero) {
         Refuse(TextWithValues(
             LanguageFileText("ListDlg", "p3", "Point %1 has no latitude: type it in the Lat. column."), {pointNumber}));
         return false;
     }
-    if (lonKind == CellKind::Zero) {
+    if (lonKind == TypedPositionKind::Zero) {
         Refuse(
             TextWithValues(LanguageFileText("ListDlg", "p4", "Point %1 has no longitude: type it in the Lon. column."),
                            {pointNumber}));
@@ -372,13 +324,13 @@ void TListDlg::EndEntry(int row, int column) {
     std::int32_t value = 0;
     if (column == kLatColumn) {
         const QString typed = CellItem(Grid, row, kLatColumn)->text();
-        if (ParsePosition(typed, false, value) == CellKind::Bad) {
-            Refuse(BadLatitudeText(typed));
+        if (ParseTypedPosition(typed, false, value) == TypedPositionKind::Bad) {
+            Refuse(TypedPositionRefusal(typed, false));
             MoveTo(row, kLatColumn);
             return;
         }
         // The longitude is still to come: the row is stored once it is typed.
-        if (ParsePosition(CellItem(Grid, row, kLonColumn)->text(), true, value) == CellKind::Zero) {
+        if (ParseTypedPosition(CellItem(Grid, row, kLonColumn)->text(), true, value) == TypedPositionKind::Zero) {
             MoveTo(row, kLonColumn);
             return;
         }
@@ -394,9 +346,10 @@ void TListDlg::EndEntry(int row, int column) {
     if (StoreEditedPosition()) {
         MoveTo(row + 1, kLatColumn);
     } else {
-        MoveTo(row, ParsePosition(CellItem(Grid, row, kLatColumn)->text(), false, value) == CellKind::Position
-                        ? kLonColumn
-                        : kLatColumn);
+        MoveTo(row,
+               ParseTypedPosition(CellItem(Grid, row, kLatColumn)->text(), false, value) == TypedPositionKind::Position
+                   ? kLonColumn
+                   : kLatColumn);
     }
 }
 

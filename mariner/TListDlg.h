@@ -36,14 +36,6 @@ public:
     // Tells the officer why a typed position is not taken (a warning box).
     std::function<void(const std::string& text)> refuse;
 
-    // A typed cell as a store position (1/600000 degree): "DD° MM.mmm' N" for a
-    // latitude, "DDD° MM.mmm' E" for a longitude, blanks and a missing fraction allowed.
-    // S and W give negative values. Zero gives the kind Zero; text that is no position
-    // of its kind (no digits, minutes of 60 or more, beyond 90 or 180 degrees, another
-    // letter) gives Bad.
-    enum class CellKind { Position, Zero, Bad };
-    static CellKind ParsePosition(const QString& text, bool longitude, std::int32_t& value);
-
     // Fills the grid with the points of the edited line or route and leaves one empty
     // row for a new point; the current row is the last point's.
     void FillGrid();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,7 +18,10 @@
 
 #include "frame/core/DateTexts.h"
 #include "frame/core/TextFormat.h"
+#include "frame/core/TypedPosition.h"
 #include "platform/geodesy/Datums.h"
+#include "platform/libs/MessageBox.h"
+#include "platform/libs/TypedNumber.h"
 #include "routes/LopTab.h"
 
 namespace {
@@ -60,8 +64,9 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
 
     const auto positionEdit = [&](const char* name, bool longitude) {
         auto* e = Named(new QLineEdit(page), name);
-        // 13 characters as PositionText writes them; PositionValue refuses anything else.
-        e->setMaxLength(13);
+        // Written with 13 characters by PositionText; typed with blanks between the parts
+        // it may be longer, and no typed letter is cut off.
+        e->setMaxLength(20);
         e->setPlaceholderText(longitude ? QStringLiteral("000°00.000' E") : QStringLiteral(" 00°00.000' N"));
         return e;
     };
@@ -151,6 +156,20 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     datumRow->addWidget(cbToDatum);
     grid->addWidget(datum, 2, 0, 1, 2);
 
+    // The edits as wide as the longest text each shows, the datum lists narrower than the
+    // longest datum name (the list drops down as wide as its names): the window keeps
+    // to a part of a 1280-pixel chart that leaves the own ship in sight.
+    const auto fitTo = [](QLineEdit* edit, const char* widest) {
+        const QFontMetrics metrics(edit->font());
+        edit->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(widest)) + 2 * metrics.averageCharWidth() + 8);
+    };
+    for (QLineEdit* e : {edFromLat, edFromLon, edToLat, edToLon}) fitTo(e, "000°00.000' W");
+    for (QLineEdit* e : {edLoxDst, edGcDst}) fitTo(e, "00000.000");
+    for (QLineEdit* e : {edLoxBrg, edGcBrg, edRetBrg, edSpeed}) fitTo(e, "000.0");
+    for (QComboBox* c : {cbFromDatum, cbToDatum}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(18);
+    }
     for (int n = 1; n <= geodesy::DatumCount(); ++n) {
         const QString name = QString::fromStdString(geodesy::GeodeticDatumName(n));
         cbFromDatum->addItem(name);
@@ -160,15 +179,15 @@ TMarCalc::TMarCalc(QWidget* parent) : QDialog(parent, Qt::Tool) {
     cbToDatum->setMaxVisibleItems(15);
     cbFromDatum->setCurrentIndex(1);
     cbToDatum->setCurrentIndex(1);
+    edFromLat->setText(PositionText(0, false));
+    edFromLon->setText(PositionText(0, true));
+    edToLat->setText(PositionText(0, false));
+    edToLon->setText(PositionText(0, true));
     rbRL->setChecked(true);
     rbRLClick();
     const QDateTime now = QDateTime::currentDateTime();
     for (QDateEdit* d : {dtFromD, dtToD}) d->setDate(now.date());
     for (QTimeEdit* t : {dtFromT, dtToT}) t->setTime(now.time());
-    edFromLat->setText(PositionText(0, false));
-    edFromLon->setText(PositionText(0, true));
-    edToLat->setText(PositionText(0, false));
-    edToLon->setText(PositionText(0, true));
 
     connect(btnCalcDist, &QPushButton::clicked, this, [this] { btnCalcDistClick(); });
     connect(btnCalcTo, &QPushButton::clicked, this, [this] { btnCalcToClick(); });
@@ -201,16 +220,18 @@ QString TMarCalc::PositionText(double degrees, bool longitude) {
 }
 
 std::optional<double> TMarCalc::PositionValue(const QString& text, bool longitude) {
-    if (text.size() < 13) return std::nullopt;
-    bool okD = false, okM = false;
-    const int deg = longitude ? text.mid(0, 3).trimmed().toInt(&okD) : text.mid(1, 2).trimmed().toInt(&okD);
-    const double minutes = text.mid(4, 6).trimmed().toDouble(&okM);
-    if (!okD || !okM || minutes >= 60.0 || deg > (longitude ? 180 : 90)) return std::nullopt;
-    const QChar hemi = text.at(12).toUpper();
-    double value = deg + minutes / 60.0;
-    if (value > (longitude ? 180.0 : 90.0)) return std::nullopt;
-    if (hemi == QLatin1Char('S') || hemi == QLatin1Char('W')) value = -value;
-    return value;
+    std::int32_t units = 0;
+    switch (ParseTypedPosition(text, longitude, units)) {
+        case TypedPositionKind::Position:
+            return units / 600000.0;
+        case TypedPositionKind::Zero:
+            // A typed zero is the equator or the prime meridian; an empty field is nothing.
+            if (HasDigit(text)) return 0.0;
+            return std::nullopt;
+        case TypedPositionKind::Bad:
+            break;
+    }
+    return std::nullopt;
 }
 
 geodesy::LatLon TMarCalc::ApplyDatumCorrection(const geodesy::LatLon& p, int listIndex, bool towardsWgs84) {
@@ -223,14 +244,30 @@ geodesy::LatLon TMarCalc::ApplyDatumCorrection(const geodesy::LatLon& p, int lis
     return out;
 }
 
-bool TMarCalc::ReadCalculatorPositions() {
-    const auto fromLat = PositionValue(edFromLat->text(), false), fromLon = PositionValue(edFromLon->text(), true);
-    const auto toLat = PositionValue(edToLat->text(), false), toLon = PositionValue(edToLon->text(), true);
-    if (!fromLat || !fromLon || !toLat || !toLon) return false;
-    enteredFrom_ = {*fromLat, *fromLon};
-    enteredTo_ = {*toLat, *toLon};
+bool TMarCalc::ReadCalculatorPositions(bool withTo) {
+    struct Field {
+        QLineEdit* edit;
+        bool longitude;
+        std::optional<double> value;
+    } fields[] = {{edFromLat, false, {}}, {edFromLon, true, {}}, {edToLat, false, {}}, {edToLon, true, {}}};
+    for (Field& f : fields) {
+        if (!withTo && (f.edit == edToLat || f.edit == edToLon)) continue;
+        f.value = PositionValue(f.edit->text(), f.longitude);
+        if (f.value) continue;
+        // Nothing is worked from a position that cannot be read: the officer is told why
+        // and finds the field ready to type again.
+        ShowMessageBox(TypedPositionRefusal(f.edit->text(), f.longitude), NumberRefusalWordsInUse().caption,
+                       BoxIcon::Warning);
+        f.edit->setFocus();
+        f.edit->selectAll();
+        return false;
+    }
+    enteredFrom_ = {*fields[0].value, *fields[1].value};
     from_ = ApplyDatumCorrection(enteredFrom_, cbFromDatum->currentIndex(), true);
-    to_ = ApplyDatumCorrection(enteredTo_, cbToDatum->currentIndex(), true);
+    if (withTo) {
+        enteredTo_ = {*fields[2].value, *fields[3].value};
+        to_ = ApplyDatumCorrection(enteredTo_, cbToDatum->currentIndex(), true);
+    }
     return true;
 }
 
@@ -276,7 +313,8 @@ void TMarCalc::btnCalcDistClick() {
 }
 
 void TMarCalc::btnCalcToClick() {
-    if (!ReadCalculatorPositions()) return;
+    // The To position is worked out here: only the From position is read.
+    if (!ReadCalculatorPositions(false)) return;
     const bool rhumb = rbRL->isChecked();
     double d = Number(rhumb ? edLoxDst : edGcDst);
     if (ckMeter->isChecked()) {
@@ -343,7 +381,7 @@ void TMarCalc::ToTimeChanged() {
 void TMarCalc::edSpeedChange() { RecomputeTime(); }
 
 void TMarCalc::btnShowFromClick() {
-    if (ReadCalculatorPositions() && host_) host_->CentreChartOn(from_);
+    if (ReadCalculatorPositions(false) && host_) host_->CentreChartOn(from_);
 }
 
 void TMarCalc::btnShowToClick() {

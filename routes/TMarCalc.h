@@ -47,7 +47,8 @@ public:
     void SetHost(MarCalcHost* host) { host_ = host; }
 
     // The texts of the position edits (13 characters): " DD°MM.mmm' N" and
-    // "DDD°MM.mmm' E"; and the value of such a text (degrees, none when unreadable).
+    // "DDD°MM.mmm' E"; and the value of a typed text (degrees; the forms of
+    // ParseTypedPosition; none when empty or unreadable).
     static QString PositionText(double degrees, bool longitude);
     static std::optional<double> PositionValue(const QString& text, bool longitude);
 
@@ -82,7 +83,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool ReadCalculatorPositions();
+    // Reads the From (and with `withTo` the To) position from the edits; false, with the
+    // officer told which text cannot be read and why, when one of them is no position.
+    bool ReadCalculatorPositions(bool withTo = true);
     // Datum list entry k is datum k + 1.
     static geodesy::LatLon ApplyDatumCorrection(const geodesy::LatLon& p, int listIndex, bool towardsWgs84);
     void RecomputeTime();

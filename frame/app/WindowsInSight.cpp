@@ -693,6 +693,12 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     if (clear && w == static_cast<QWidget*>(WeatherDlg2)) {
         if (const std::optional<QPoint> away = AwayFromRouteAhead(w, keptAndBars)) w->move(*away);
     }
+    // The maritime calculator opens at the chart's bottom left, beside the alarm list when
+    // it is open: on a smaller screen it lay there over the own ship. It stands where the
+    // chart leaves the ship in sight, where the chart has such a place.
+    if (clear && w == static_cast<QWidget*>(MarCalc)) {
+        if (const std::optional<QPoint> away = AwayFromOwnShip(w, w->frameGeometry(), keptAndBars)) w->move(*away);
+    }
     // A question or a notice comes up in the screen's middle, where the ship stands while
     // the chart follows it: it stands beside the ship instead where the chart has room,
     // and the pointer put on its buttons goes with it.

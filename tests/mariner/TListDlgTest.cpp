@@ -20,6 +20,7 @@
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/TypedPosition.h"
 #include "mariner/MarinerStoreAccess.h"
 #include "tests/support/WidgetApplication.h"
 
@@ -116,29 +117,29 @@ TEST(TListDlgParse, TypedCellsAsStoreValues) {
         const char* name;
         const char* text;
         bool longitude;
-        TListDlg::CellKind kind;
+        TypedPositionKind kind;
         std::int32_t value;
     };
     const Case cases[] = {
-        {"north", " 59\u00B0 30.000' N", false, TListDlg::CellKind::Position, 35700000},
-        {"south is negative", " 33\u00B0 52.500' S", false, TListDlg::CellKind::Position, -(33 * 600000 + 525000)},
-        {"east", "010\u00B0 30.000' E", true, TListDlg::CellKind::Position, 6300000},
-        {"west is negative", "070\u00B0 15.250' W", true, TListDlg::CellKind::Position, -(70 * 600000 + 152500)},
-        {"no letter is north", " 12\u00B0 00.001' ", false, TListDlg::CellKind::Position, 12 * 600000 + 10},
-        {"a fraction typed short", " 12\u00B0 00.5' N", false, TListDlg::CellKind::Position, 12 * 600000 + 5000},
-        {"180 west", "180\u00B0 00.000' W", true, TListDlg::CellKind::Position, -180 * 600000},
-        {"zeros", " 00\u00B0 00.000' N", false, TListDlg::CellKind::Zero, 0},
-        {"empty mask", "   \u00B0   .   '  ", true, TListDlg::CellKind::Zero, 0},
-        {"beyond 90", " 91\u00B0 00.000' N", false, TListDlg::CellKind::Bad, 0},
-        {"beyond 180", "181\u00B0 00.000' E", true, TListDlg::CellKind::Bad, 0},
-        {"60 minutes", " 10\u00B0 60.000' N", false, TListDlg::CellKind::Bad, 0},
-        {"a longitude letter on a latitude", " 10\u00B0 00.000' E", false, TListDlg::CellKind::Bad, 0},
-        {"text", "reef", false, TListDlg::CellKind::Zero, 0},
-        {"text with digits", "pier 4", false, TListDlg::CellKind::Bad, 0},
+        {"north", " 59\u00B0 30.000' N", false, TypedPositionKind::Position, 35700000},
+        {"south is negative", " 33\u00B0 52.500' S", false, TypedPositionKind::Position, -(33 * 600000 + 525000)},
+        {"east", "010\u00B0 30.000' E", true, TypedPositionKind::Position, 6300000},
+        {"west is negative", "070\u00B0 15.250' W", true, TypedPositionKind::Position, -(70 * 600000 + 152500)},
+        {"no letter is north", " 12\u00B0 00.001' ", false, TypedPositionKind::Position, 12 * 600000 + 10},
+        {"a fraction typed short", " 12\u00B0 00.5' N", false, TypedPositionKind::Position, 12 * 600000 + 5000},
+        {"180 west", "180\u00B0 00.000' W", true, TypedPositionKind::Position, -180 * 600000},
+        {"zeros", " 00\u00B0 00.000' N", false, TypedPositionKind::Zero, 0},
+        {"empty mask", "   \u00B0   .   '  ", true, TypedPositionKind::Zero, 0},
+        {"beyond 90", " 91\u00B0 00.000' N", false, TypedPositionKind::Bad, 0},
+        {"beyond 180", "181\u00B0 00.000' E", true, TypedPositionKind::Bad, 0},
+        {"60 minutes", " 10\u00B0 60.000' N", false, TypedPositionKind::Bad, 0},
+        {"a longitude letter on a latitude", " 10\u00B0 00.000' E", false, TypedPositionKind::Bad, 0},
+        {"text", "reef", false, TypedPositionKind::Zero, 0},
+        {"text with digits", "pier 4", false, TypedPositionKind::Bad, 0},
     };
     for (const Case& c : cases) {
         std::int32_t value = -1;
-        EXPECT_EQ(TListDlg::ParsePosition(QString::fromUtf8(c.text), c.longitude, value), c.kind) << c.name;
+        EXPECT_EQ(ParseTypedPosition(QString::fromUtf8(c.text), c.longitude, value), c.kind) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
     }
 }

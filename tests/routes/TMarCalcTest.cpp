@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <array>
 #include <cmath>
@@ -18,6 +19,8 @@
 
 #include "frame/core/TextFormat.h"
 #include "platform/geodesy/Datums.h"
+#include "platform/libs/MessageBox.h"
+#include "tests/support/VisibleClick.h"
 #include "tests/support/WidgetApplication.h"
 
 namespace {
@@ -176,6 +179,88 @@ TEST_F(TMarCalcTest, DatumOfTheListIsAppliedBeforeWork) {
     Find<QLineEdit>("edLoxDst")->setText(QStringLiteral("0"));
     Find<QPushButton>("btnCalcTo")->click();
     EXPECT_EQ(Text("edToLat"), TMarCalc::PositionText(expected.lat, false));
+}
+
+// Positions typed into the edits as the officer types them (blanks, no degree sign, a
+// comma, a small letter, no fraction) are worked as the same position written in full;
+// a text that is no position is refused with what was typed and what the edit takes,
+// nothing is worked from it and the edit is ready to be typed again.
+TEST_F(TMarCalcTest, TypedPositionsAreTakenInTheOfficersFormsOrRefusedWithTheReason) {
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHandler before = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return BoxAnswer::Ok;
+    });
+    const auto type = [&](const char* name, const QString& text) {
+        QLineEdit* edit = Find<QLineEdit>(name);
+        ASSERT_TRUE(testsupport::ClickVisible(edit));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        ASSERT_EQ(edit->text(), text);
+    };
+    const auto typeAndCalculate = [&](const QString& fromLat, const QString& fromLon) {
+        ASSERT_NO_FATAL_FAILURE(type("edFromLat", fromLat));
+        ASSERT_NO_FATAL_FAILURE(type("edFromLon", fromLon));
+        ASSERT_NO_FATAL_FAILURE(type("edToLat", QStringLiteral(" 58°00.000' N")));
+        ASSERT_NO_FATAL_FAILURE(type("edToLon", QStringLiteral("005°00.000' E")));
+        ASSERT_TRUE(testsupport::ClickVisible(Find<QPushButton>("btnCalcDist")));
+    };
+    const auto shown = [&] {
+        return Text("edLoxDst") + QLatin1Char(' ') + Text("edLoxBrg") + QLatin1Char(' ') + Text("edGcDst");
+    };
+
+    struct Taken {
+        const char *lat, *lon;          // as typed
+        const char *fullLat, *fullLon;  // the same position written in full
+    } taken[] = {
+        {"59 30.5 N", "10 15,25 e", " 59°30.500' N", "010°15.250' E"},
+        {"59°30.5'S", "010° 15.250' W", " 59°30.500' S", "010°15.250' W"},
+        {" 59° 30.500' s", "10 15 W", " 59°30.500' S", "010°15.000' W"},
+        {"59", "0", " 59°00.000' N", "000°00.000' E"},
+        {"1 2.3 N", "180 W", " 01°02.300' N", "180°00.000' W"},
+    };
+    for (const Taken& c : taken) {
+        SCOPED_TRACE(c.lat + std::string(" ") + c.lon);
+        ASSERT_NO_FATAL_FAILURE(typeAndCalculate(QString::fromUtf8(c.fullLat), QString::fromUtf8(c.fullLon)));
+        const QString expected = shown();
+        ASSERT_FALSE(Text("edLoxDst").isEmpty());
+        ASSERT_NO_FATAL_FAILURE(typeAndCalculate(QString::fromUtf8(c.lat), QString::fromUtf8(c.lon)));
+        EXPECT_EQ(shown(), expected);
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+        boxes.clear();
+    }
+
+    struct Refused {
+        const char *lat, *lon;
+        const char* said;  // the start of the reason
+        const char* edit;  // the edit left ready
+    } refused[] = {
+        {"59 75 N", "010 00 E", "Latitude \"59 75 N\" is not taken: type degrees up to 90 and minutes below 60",
+         "edFromLat"},
+        {"95 00 N", "010 00 E", "Latitude \"95 00 N\" is not taken", "edFromLat"},
+        {"59 30 E", "010 00 E", "Latitude \"59 30 E\" is not taken", "edFromLat"},
+        {"", "010 00 E", "Latitude \"\" is not taken", "edFromLat"},
+        {"59 30 N", "181 00 E", "Longitude \"181 00 E\" is not taken: type degrees up to 180 and minutes below 60",
+         "edFromLon"},
+        {"59 30 N", "ten east", "Longitude \"ten east\" is not taken", "edFromLon"},
+        {"59 30 N", "-10 30", "Longitude \"-10 30\" is not taken", "edFromLon"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.lat + std::string(" ") + c.lon);
+        ASSERT_NO_FATAL_FAILURE(typeAndCalculate(QStringLiteral(" 50°00.000' N"), QStringLiteral("001°00.000' E")));
+        const QString before = shown();
+        ASSERT_NO_FATAL_FAILURE(typeAndCalculate(QString::fromUtf8(c.lat), QString::fromUtf8(c.lon)));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.front().text.rfind(c.said, 0), 0u) << boxes.front().text;
+        EXPECT_EQ(boxes.front().icon, BoxIcon::Warning);
+        EXPECT_EQ(shown(), before) << "worked from a position that cannot be read";
+        QLineEdit* edit = Find<QLineEdit>(c.edit);
+        EXPECT_EQ(calc_->focusWidget(), edit);
+        EXPECT_EQ(edit->selectedText(), edit->text());
+        boxes.clear();
+    }
+    SetMessageBoxHandler(before);
 }
 
 TEST(TMarCalcText, PositionTextsReadBack) {

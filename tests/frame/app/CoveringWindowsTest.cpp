@@ -1722,6 +1722,69 @@ TEST_P(CoveringTableTest, TheWeatherPagesAreWholeBesideTheAlarmListAndTheRouteBa
     AlarmList->hide();
 }
 
+// The maritime calculator opened by its button with the alarm list open and the chart
+// following the ship: the ship drawn on the chart, the alarm list and the side panel stay
+// in sight, and the calculator's controls with them.
+TEST_P(CoveringTableTest, TheCalculatorLeavesTheShipTheAlarmListAndTheSidePanelInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    ASSERT_NE(TheAlarmManager, nullptr);
+    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+    ASSERT_TRUE(ClickSeen(f.btnAlert));
+    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    QToolButton* calc = f.ToolButton(QStringLiteral("CalcBtn"));
+    ASSERT_TRUE(ClickSeen(calc));
+    ASSERT_TRUE(WaitFor([] { return MarCalc->isVisible(); }));
+    QApplication::processEvents();
+    const QRect frame = MarCalc->frameGeometry();
+    const QRect ship = ShipOnScreen();
+    ASSERT_TRUE(GlobalRect(f.MapBox).contains(ship)) << "the ship is not in view";
+    EXPECT_FALSE(frame.intersects(ship)) << "the calculator " << frame.x() << "," << frame.y() << " " << frame.width()
+                                         << "x" << frame.height() << " covers the ship at " << ship.center().x() << ","
+                                         << ship.center().y();
+    // Where the ship is drawn, the chart is what the officer sees.
+    QWidget* there = QApplication::widgetAt(ship.center());
+    EXPECT_TRUE(there == f.MapBox || f.MapBox->isAncestorOf(there))
+        << "the ship is covered by " << (there != nullptr ? there->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(Clear(MarCalc, {AlarmList}));
+    EXPECT_FALSE(frame.intersects(GlobalRect(f.MainPanel))) << "the calculator covers the side panel";
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(frame)) << "the calculator leaves the chart";
+    EXPECT_TRUE(InSight(AlarmList->Grid->viewport()));
+    ControlsInSight(MarCalc);
+    ASSERT_TRUE(ClickSeen(calc));
+    ASSERT_TRUE(WaitFor([] { return !MarCalc->isVisible(); }));
+
+    // The chart no longer following, moved so that the ship stands at the chart's bottom
+    // left, where the calculator opens: it opens where the ship stays in sight instead.
+    QToolButton* autoBtn = f.ToolButton(QStringLiteral("AutoBtn"));
+    if (autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
+    IChartViewForDisplay* display = f.Chart()->DisplayView(ChartViewId::Main);
+    ASSERT_NE(display, nullptr);
+    const QPoint shipPixel(OwnShipPixel.x, OwnShipPixel.y);
+    const QPoint wanted(120, f.MapBox->height() - 120);
+    const QPoint centre = f.MapBox->rect().center() + (shipPixel - wanted);
+    geodesy::UnitPoint newCentre;
+    ASSERT_TRUE(display->PixelToPosition(IntPoint{centre.x(), centre.y()}, newCentre));
+    const geodesy::LatLon at = geodesy::FromUnits(newCentre);
+    ASSERT_TRUE(ShowChartAt(at.lat, at.lon, static_cast<std::uint32_t>(std::lround(display->GetScale()))));
+    const QRect low = ShipOnScreen();
+    ASSERT_TRUE(GlobalRect(f.MapBox).contains(low)) << "the ship is not in view";
+    ASSERT_TRUE(ClickSeen(calc));
+    ASSERT_TRUE(WaitFor([] { return MarCalc->isVisible(); }));
+    QApplication::processEvents();
+    const QRect moved = MarCalc->frameGeometry();
+    EXPECT_FALSE(moved.intersects(low)) << "the calculator " << moved.x() << "," << moved.y() << " " << moved.width()
+                                        << "x" << moved.height() << " covers the ship at " << low.center().x() << ","
+                                        << low.center().y();
+    EXPECT_TRUE(Clear(MarCalc, {AlarmList}));
+    EXPECT_FALSE(moved.intersects(GlobalRect(f.MainPanel))) << "the calculator covers the side panel";
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(moved)) << "the calculator leaves the chart";
+    ASSERT_TRUE(ClickSeen(calc));
+    ASSERT_TRUE(WaitFor([] { return !MarCalc->isVisible(); }));
+    AlarmList->hide();
+}
+
 // The ship followed by Auto: the tracks window, the symbols window at 1:1 000 000 and the
 // exit question, each opened by its control, leave the own ship in sight.
 TEST_P(CoveringTableTest, WindowsOpenedOverTheChartLeaveTheOwnShipInSight) {

@@ -39,6 +39,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "chartdata/windows/TKV93Inspector.h"
@@ -650,6 +651,68 @@ TEST_F(LanguagesStartedTest, TheSimulatedTargetWindowFollowsTheLanguage) {
         EXPECT_EQ(SimDlg->CancelBtn->text().toStdString(), file.ReadString("SimDlg", "6", "(none)"));
         SimDlg->CancelBtn->click();
         ASSERT_TRUE(WaitFor([] { return !SimDlg->isVisible(); }));
+    }
+}
+
+// The maritime calculator's tabs are named in the language chosen with the Setup page's
+// box, as the language file words them.
+TEST_F(LanguagesStartedTest, TheCalculatorsTabsFollowTheLanguage) {
+    // On the screen, as the officer sees it, so that the Setup page's box is reached.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    InstallLanguageFiles();
+    auto* tabs = MarCalc->findChild<QTabWidget*>(QStringLiteral("pcCalc"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(::ChooseLanguage(*form, language));
+        const platform::IniFile words = LanguageFile(language);
+        for (const auto& [page, key] : {std::pair{0, "7"}, {1, "8"}}) {
+            const std::string named = words.ReadString("MarCalc", key, "");
+            ASSERT_FALSE(named.empty()) << "no [MarCalc] " << key;
+            EXPECT_EQ(tabs->tabText(page).toStdString(), named);
+        }
+    }
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Calculations"));
+}
+
+// A position the maritime calculator cannot read is refused in the language chosen, with
+// the text as typed; one typed in the officer's short form is worked.
+TEST_F(LanguagesStartedTest, TheCalculatorRefusesAnUnreadablePositionInTheLanguageChosen) {
+    // On the screen, as the officer sees it, so that the Setup page's box is reached.
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    InstallLanguageFiles();
+    for (const char* language : {"norsk", "english"}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(::ChooseLanguage(*form, language));
+        const platform::IniFile words = LanguageFile(language);
+        QToolButton* calc = form->ToolButton(QStringLiteral("CalcBtn"));
+        ASSERT_TRUE(testsupport::ClickVisible(calc));
+        ASSERT_TRUE(WaitFor([] { return MarCalc->isVisible(); }));
+        auto* lat = MarCalc->findChild<QLineEdit*>(QStringLiteral("edFromLat"));
+        auto* dist = MarCalc->findChild<QLineEdit*>(QStringLiteral("edLoxDst"));
+        auto* calculate = MarCalc->findChild<QPushButton*>(QStringLiteral("btnCalcDist"));
+        ASSERT_NE(lat, nullptr);
+        ASSERT_NE(dist, nullptr);
+        const auto typeLatitude = [&](const char* text) {
+            ASSERT_TRUE(testsupport::ClickVisible(lat));
+            QTest::keyClick(lat, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(lat, QString::fromUtf8(text));
+            ASSERT_EQ(lat->text(), QString::fromUtf8(text));
+        };
+        BoxRecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(typeLatitude("95 00 N"));
+        ASSERT_TRUE(testsupport::ClickVisible(calculate));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, TextWithValues(words.ReadString("ListDlg", "p1", "(none)"), {"95 00 N"}));
+        EXPECT_EQ(boxes.boxes[0].caption, words.ReadString("PopUps", "v0", "(none)"));
+        EXPECT_TRUE(dist->text().isEmpty()) << "worked from a position that cannot be read";
+        ASSERT_NO_FATAL_FAILURE(typeLatitude("38 30 n"));
+        ASSERT_TRUE(testsupport::ClickVisible(calculate));
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_FALSE(dist->text().isEmpty());
+        ASSERT_TRUE(testsupport::ClickVisible(calc));
+        ASSERT_TRUE(WaitFor([] { return !MarCalc->isVisible(); }));
     }
 }
 
