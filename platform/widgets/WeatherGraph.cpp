@@ -660,12 +660,20 @@ void WeatherGraph::DrawFrame(QPainter& p, const QRect& plot, int lanes, int zone
         if (h % 24 == 0) {
             p.setPen(QPen(grid, 1));
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            // The label stands under the part of its day the plot shows; a day the plot's
+            // end cuts short has it from its midnight on, into the margin, but whole.
             const QString label = FormatTime(dayFormat, h / 24.0);
             const double dayWidth = 24.0 / (span * 24.0) * plot.width();
-            const QRectF box(x, plot.bottom() + 2, dayWidth, fm.height());
-            if (fm.horizontalAdvance(label) <= dayWidth) {
+            const double shown = std::min(dayWidth, plot.right() + 1 - x);
+            const double room = std::min(dayWidth, width() - x);
+            const int advance = fm.horizontalAdvance(label);
+            if (advance <= room) {
                 p.setPen(palette().color(QPalette::WindowText));
-                p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
+                if (advance <= shown)
+                    p.drawText(QRectF(x, plot.bottom() + 2, shown, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                               label);
+                else
+                    p.drawText(QRectF(x, plot.bottom() + 2, room, fm.height()), Qt::AlignLeft | Qt::AlignTop, label);
             }
         } else if (h % stepHours == 0) {
             p.setPen(QPen(light, 1));

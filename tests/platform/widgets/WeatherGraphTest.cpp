@@ -315,6 +315,41 @@ TEST_F(WeatherGraphTest, TheRoutesZoneStripEndsWithTheRoute) {
         << "no alarm is shown after the route's end";
 }
 
+// The columns holding the day labels' ink under the plot, between two x positions.
+std::pair<int, int> LabelInk(const QImage& picture, int from, int to) {
+    const QRgb face = picture.pixel(0, picture.height() - 1);
+    int first = -1, last = -1;
+    for (int x = std::max(0, from); x < std::min(to, picture.width()); ++x)
+        for (int y = picture.height() - 18; y < picture.height(); ++y)
+            if (picture.pixel(x, y) != face) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// In a narrow meteogram (the room beside the alarm list) the label of the day that starts
+// at the axis' end is shown whole, as wide as the label of a day inside the plot, and not
+// cut by the graph's edge.
+TEST_F(WeatherGraphTest, TheLastDaysLabelIsWholeAtTheGraphsEdge) {
+    ASSERT_EQ(graph.set_GraphProperty(21, std::string("%d.%m")), S_OK);
+    graph.resize(328, 300);
+    const QImage picture = Picture();
+    const double day2 = OleDateFromCalendar(2026, 1, 2, 0, 0, 0);
+    const int x2 = static_cast<int>(graph.XOfTime(day2)), x3 = static_cast<int>(graph.XOfTime(day2 + 1.0)),
+              x4 = static_cast<int>(graph.XOfTime(day2 + 2.0));
+    ASSERT_LT(x4, graph.width()) << "the axis ends before the graph's edge";
+    const auto inside = LabelInk(picture, x2 - 1, x3 - 1);
+    ASSERT_GE(inside.first, 0) << "no label under the second day";
+    const auto last = LabelInk(picture, x4 - 1, graph.width());
+    ASSERT_GE(last.first, 0) << "no label at the axis' end";
+    EXPECT_LT(last.second, graph.width() - 1) << "the label runs into the graph's edge";
+    EXPECT_GE(last.second - last.first, inside.second - inside.first - 1)
+        << "the last label is " << last.second - last.first + 1 << " pixels wide, a whole one "
+        << inside.second - inside.first + 1;
+}
+
 // The meteogram's wind arrows point where the wind goes, as the chart's do: the same day
 // drawn with the wind going one way and the opposite way; the ink only the first picture
 // has (its arrow heads) lies on that side of the ink only the second has.
