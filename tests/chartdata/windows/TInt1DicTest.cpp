@@ -81,6 +81,8 @@ TEST_F(TInt1DicTest, DemoChartListsEveryObjectClassAndEveryShowRefills) {
         }
     }
     ASSERT_GT(expected.size(), 100u);
+    // The chart system's own tide and tidal stream stations, which its tide databases carry.
+    expected.insert({"STRSTN", "TIDSTN"});
 
     testsupport::TempProgramFolder folder("int1dic");
     platform::SetTraceToStderr(false);

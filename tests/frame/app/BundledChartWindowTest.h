@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include "AppTestSupport.h"
+#include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/ChartViewForDisplay.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "frame/app/ChartCoreAdapter.h"
@@ -22,6 +26,7 @@
 #include "platform/geodesy/Geodesy.h"
 #include "sensors/OwnShipState.h"
 #include "tests/support/BundledChartFolder.h"
+#include "tests/support/VisibleClick.h"
 
 class BundledChartWindowTest : public ::testing::Test {
 protected:
@@ -53,6 +58,36 @@ protected:
         for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
         for (int n = 1; n <= 2; ++n) form->ThreadTimer(n)->stop();
         return *form;
+    }
+
+    // The own ship's symbol on the screen, after a display tick.
+    QRect ShipOnScreen() {
+        form->iTimers1Timer1();
+        return QRect(form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
+    }
+
+    // A fix off Annapolis with the chart following the ship (Auto down by its button): the
+    // follow's picture is drawn and shown before a window opens beside the ship.
+    void FollowTheShip() {
+        ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
+        QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
+        if (!autoBtn->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(autoBtn));
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            const QRect at = ShipOnScreen();
+            const QRect box(form->MapBox->mapToGlobal(QPoint(0, 0)), form->MapBox->size());
+            return !form->FollowRecentrePending && !form->Frame().autoFollow.viewChangePending &&
+                   display->PictureIsCurrent() && !ChartPictureReady && box.contains(at);
+        })) << "the ship is not in view";
+    }
+
+    // The alarm list opened with its button, a lost position listed.
+    void OpenAlarmListWithALostPosition() {
+        ASSERT_NE(TheAlarmManager, nullptr);
+        TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
+        ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
+        ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
     }
 
     // Centres the main view on (latitude, longitude) at 1:`scale` and takes its picture

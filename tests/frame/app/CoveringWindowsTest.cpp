@@ -316,10 +316,7 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
     ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
 
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
 
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
@@ -449,27 +446,6 @@ protected:
         ASSERT_TRUE(WaitUntilMainWindowShown(*form));
         ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
     }
-    // A fix off Annapolis with the chart following the ship (Auto down by its button).
-    void FollowTheShip() {
-        ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
-        QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
-        if (!autoBtn->isChecked()) ASSERT_TRUE(ClickSeen(autoBtn));
-        // Followed by Auto, the chart brings the ship into view: the follow's picture is
-        // drawn and shown before a window opens beside the ship.
-        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
-        ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(WaitFor([&] {
-            const QRect at = ShipOnScreen();
-            return !form->FollowRecentrePending && !form->Frame().autoFollow.viewChangePending &&
-                   display->PictureIsCurrent() && !ChartPictureReady && GlobalRect(form->MapBox).contains(at);
-        })) << "the ship is not in view";
-    }
-    // The own ship's symbol on the screen, after a display tick.
-    QRect ShipOnScreen() {
-        form->iTimers1Timer1();
-        return QRect(form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
-    }
-
     // The watch the crowded-chart cases start from, each opened by its control: the
     // alarm list with a lost position, the route table and the NAVTEX window.
     void OpenAlarmListRouteTableAndNavtex() {
@@ -1096,10 +1072,7 @@ TEST_P(CoveringTableTest, TheSymbolPickerLeavesTheToolBarInSight) {
 TEST_P(CoveringTableTest, TheSymbolsWindowAndTheLegendLeaveTheRouteTableStripInSight) {
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
     ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
     ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnCalcRt"))));
     ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
@@ -1729,10 +1702,7 @@ TEST_P(CoveringTableTest, TheCalculatorLeavesTheShipTheAlarmListAndTheSidePanelI
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
     QToolButton* calc = f.ToolButton(QStringLiteral("CalcBtn"));
     ASSERT_TRUE(ClickSeen(calc));
     ASSERT_TRUE(WaitFor([] { return MarCalc->isVisible(); }));
@@ -2124,10 +2094,7 @@ TEST_P(CoveringTableTest, TheDataCopysQuestionLeavesTheShipInSight) {
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
     ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageData));
     if (!f.ckDataArea->isChecked()) ASSERT_TRUE(ClickSeen(f.ckDataArea));
     ASSERT_TRUE(f.ckDataArea->isChecked());
@@ -2171,10 +2138,7 @@ TEST_P(CoveringTableTest, OpeningTheReplayLeavesTheReportWhole) {
     const QDate today = QDate::currentDate();
     std::ofstream(folder.Path() / "Replay" /
                   QString::asprintf("%02d%02d%02d.rpl", today.year() % 100, today.month(), today.day()).toStdString());
-    ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-    ASSERT_TRUE(ClickSeen(f.btnAlert));
-    ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
     ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageLog));
     ASSERT_TRUE(WaitFor([&] { return f.btnLogLog->isEnabled(); })) << "no report for today";
     ASSERT_TRUE(ClickSeen(f.btnLogLog));

@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
 #include "chartdata/TideStationDatabase.h"
@@ -97,39 +98,6 @@ protected:
         ASSERT_TRUE(WaitUntilMainWindowShown(*form));
         ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
     }
-    // A fix off Annapolis with the chart following the ship (Auto down by its button).
-    void FollowTheShip() {
-        ASSERT_TRUE(TakeFix(38.930, -76.420, 45.0f, 10.0f));
-        QToolButton* autoBtn = form->ToolButton(QStringLiteral("AutoBtn"));
-        if (!autoBtn->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(autoBtn));
-        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
-        ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(WaitFor([&] {
-            const QRect at = ShipOnScreen();
-            return !form->FollowRecentrePending && !form->Frame().autoFollow.viewChangePending &&
-                   display->PictureIsCurrent() && !ChartPictureReady && GlobalRect(form->MapBox).contains(at);
-        })) << "the ship is not in view";
-    }
-    // The own ship's symbol on the screen, after a display tick.
-    QRect ShipOnScreen() {
-        form->iTimers1Timer1();
-        return QRect(form->MapBox->mapToGlobal(QPoint(OwnShipPixel.x, OwnShipPixel.y)) - QPoint(20, 20), QSize(41, 41));
-    }
-    // The alarm list opened with its button, a lost position listed.
-    void OpenAlarmList() {
-        ASSERT_NE(TheAlarmManager, nullptr);
-        TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");
-        ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
-        ASSERT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
-    }
-    // A tool page chosen by its tab where it is seen (the pages stay in the side panel from
-    // 1280 pixels on).
-    void OpenToolPage(int page) {
-        ASSERT_TRUE(form->ToolDlg->isVisible());
-        QTabBar* tabs = form->ToolDlg->tabBar();
-        ASSERT_TRUE(testsupport::ClickVisibleAt(tabs, tabs->tabRect(page).center()));
-        ASSERT_EQ(form->ToolDlg->currentIndex(), page);
-    }
 };
 
 }  // namespace
@@ -142,7 +110,7 @@ TEST_P(OpeningPlacesTest, TheReplaceQuestionOfADataCopyComesUpWhereTheQuestionsD
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
-    ASSERT_NO_FATAL_FAILURE(OpenAlarmList());
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
 
     MarinerObjectHeader h{};
     h.type = kObjectSymbol;
@@ -163,7 +131,7 @@ TEST_P(OpeningPlacesTest, TheReplaceQuestionOfADataCopyComesUpWhereTheQuestionsD
     h.time = 1700000100;
     ASSERT_TRUE(MarinerStore().RewriteHeader(h));
 
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageData));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageData));
     ASSERT_TRUE(testsupport::ClickVisible(f.rbDataIn));
     QListWidgetItem* symbols = f.cklDataCopy->item(2);
     ASSERT_EQ(symbols->text(), QStringLiteral("Symbols"));
@@ -234,7 +202,7 @@ TEST_P(OpeningPlacesTest, TheConningNavtexAndSensorWindowsOpenClearOfTheWindowsO
     }));
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
-    ASSERT_NO_FATAL_FAILURE(OpenAlarmList());
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
     ASSERT_TRUE(testsupport::ClickVisible(f.btnAutopilot));
     ASSERT_TRUE(WaitFor([] { return APForm->isVisible(); }));
 
@@ -268,7 +236,7 @@ TEST_P(OpeningPlacesTest, TheConningNavtexAndSensorWindowsOpenClearOfTheWindowsO
     ASSERT_NO_FATAL_FAILURE(opened(NavtexDlg, true));
     // On the 1280 x 1024 screen the conning display, the NAVTEX window, the autopilot
     // panel, the alarm list and the ship leave no room for the sensor status window whole.
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageSetup));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
     ASSERT_TRUE(testsupport::ClickVisible(f.btnNmeaData));
     ASSERT_NO_FATAL_FAILURE(opened(SetupPort, GetParam().height() >= 1080));
     AlarmList->hide();
@@ -295,12 +263,12 @@ TEST_P(OpeningPlacesTest, TheChartWindowsLeaveEachOthersControlsAndTheRouteBarIn
     ASSERT_TRUE(ShowChartAt(38.60, -76.40, 100000));
     ASSERT_TRUE(testsupport::ClickVisible(f.btnTide));
     ASSERT_TRUE(WaitFor([] { return TideWin->isVisible(); }));
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageChart));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageChart));
     ASSERT_TRUE(testsupport::ClickVisible(f.btnSupData));
     ASSERT_TRUE(WaitFor([] { return SupplementaryDlg->isVisible(); }));
     ASSERT_TRUE(testsupport::ClickVisible(f.btnLegend));
     ASSERT_TRUE(WaitFor([] { return Legend->isVisible(); }));
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(TForm1::kPageSetup));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
     // The list goes back to its heading once an entry is taken.
     testsupport::ChooseByKeys(f.cmbSetup, QStringLiteral("INT 1 symbols"));
     ASSERT_TRUE(WaitFor([] { return Int1Dic->isVisible(); }));
