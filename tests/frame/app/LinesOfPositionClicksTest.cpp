@@ -1,5 +1,5 @@
 // Lines of position taken as the navigator takes them on the running workstation over the
-// shipped chart: Calc, the "  LOP" tab, "*" of a bearing line and two clicks on the chart.
+// shipped chart: Calc, the "LOP" tab, "*" of a bearing line and two clicks on the chart.
 // The stored line runs from the first click to the second, the chart draws it there, and
 // "Auto DR" fixes the EP where two such lines cross.
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
         QTabBar* bar = tabs->tabBar();
         int lop = -1;
         for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == QStringLiteral("  LOP")) lop = i;
+            if (bar->tabText(i).trimmed() == QStringLiteral("LOP")) lop = i;
         ASSERT_GE(lop, 0);
         ASSERT_TRUE(testsupport::ClickVisibleAt(bar, bar->tabRect(lop).center()));
         ASSERT_TRUE(MarCalc->Lop()->isVisible());
