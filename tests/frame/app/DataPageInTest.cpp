@@ -66,6 +66,14 @@ protected:
         if (HasFatalFailure()) return;
         Start();
         ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        // The chart the officer sees is the one the view holds: the objects stored at its
+        // pixels lie where the clicks on the shown picture fall.
+        IChartViewForDisplay* display = form->Chart()->DisplayView(ChartViewId::Main);
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            form->iTimers1Timer1();
+            return display->PictureIsCurrent() && !ChartPictureReady && !form->Frame().autoFollow.viewChangePending;
+        }));
         // The tool pages: in the side panel on a wide screen, else behind the Tools button.
         auto* pages = FindControl<QTabWidget>(form.get(), "ToolDlg");
         ASSERT_NE(pages, nullptr);
