@@ -101,21 +101,6 @@ protected:
     FakeMixerState mixer;  // outlives the window, whose volume manager uses it
     std::unique_ptr<TForm1> form;
 
-    // The ship steered at `course` by 6 kn fixes, one tick each, until `done` holds.
-    bool SailUntil(TForm1& f, geodesy::LatLon& ship, double course, const std::function<bool()>& done) {
-        return WaitFor([&] {
-            ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
-            OwnShipState.position1Lat = ship.lat;
-            OwnShipState.position1Lon = ship.lon;
-            OwnShipState.cog1 = static_cast<float>(course);
-            OwnShipState.sog1 = 6.0f;
-            NewPositionData = true;
-            f.iTimers1Timer1();
-            std::this_thread::sleep_for(90ms);
-            return done();
-        });
-    }
-
     // The alerts window's row of the wreck; -1 when it lists none.
     static int WreckRow() {
         for (int r = 1; r < AlarmDlg->RowCount(); ++r) {

@@ -43,6 +43,7 @@
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
 #include "frame/core/SettingsRecord.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 #include "sensors/OwnShipState.h"
@@ -314,6 +315,22 @@ inline bool TakeFix(TForm1& form, double latitude, double longitude) {
     return WaitFor([&] {
         form.iTimers1Timer1();
         return OwnPositionKnown && !form.FollowRecentrePending;
+    });
+}
+
+// The ship steered at `course` by 6 kn fixes, one display tick each 100 ms, until `done`
+// holds; false after the bound.
+inline bool SailUntil(TForm1& form, geodesy::LatLon& ship, double course, const std::function<bool()>& done) {
+    return WaitFor([&] {
+        ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
+        OwnShipState.position1Lat = ship.lat;
+        OwnShipState.position1Lon = ship.lon;
+        OwnShipState.cog1 = static_cast<float>(course);
+        OwnShipState.sog1 = 6.0f;
+        NewPositionData = true;
+        form.iTimers1Timer1();
+        std::this_thread::sleep_for(std::chrono::milliseconds(90));
+        return done();
     });
 }
 

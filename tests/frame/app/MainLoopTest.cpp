@@ -545,21 +545,7 @@ TEST_F(MainLoopTest, WreckAheadRaisesTheDangerAlarmAndTurningAwayClearsIt) {
     // 0.9 NM west of the wreck, heading for it at 6 kn; one display tick per 100 ms.
     geodesy::LatLon ship{kWreckLat, -20.060};
     double course = 90.0;
-    auto sail = [&](const std::function<bool()>& done) {
-        return WaitFor(
-            [&] {
-                ship = geodesy::RhumbDirect(ship, course, 6.0 * 0.1 / 3600.0);
-                OwnShipState.position1Lat = ship.lat;
-                OwnShipState.position1Lon = ship.lon;
-                OwnShipState.cog1 = static_cast<float>(course);
-                OwnShipState.sog1 = 6.0f;
-                NewPositionData = true;
-                f.iTimers1Timer1();
-                std::this_thread::sleep_for(90ms);
-                return done();
-            },
-            kEventBoundMs);
-    };
+    auto sail = [&](const std::function<bool()>& done) { return SailUntil(f, ship, course, done); };
     auto active = [](AlarmCode code) {
         for (const TAlarm& a : TheAlarmManager->List()) {
             if (a.code == code && a.active) return true;
