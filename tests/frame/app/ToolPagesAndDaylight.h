@@ -18,6 +18,8 @@
 #include "tests/support/VisibleClick.h"
 
 inline void OpenToolPage(TForm1& form, int page) {
+    // The officer's hand waits for the window: it shows with its first chart picture.
+    if (!MainWindowOnScreen(form)) ASSERT_TRUE(WaitUntilMainWindowShown(form)) << "the main window never showed";
     if (!form.ToolDlg->isVisible()) {
         ASSERT_TRUE(testsupport::ClickVisible(form.ToolButton(QStringLiteral("ToolBtn"))));
     }
