@@ -320,6 +320,9 @@ TEST_F(RouteBarOnShippedChartTest, TheDangerButtonAndTheTablesLegsFollowTheLangu
     ASSERT_NO_FATAL_FAILURE(StartOverTheBay([](SettingsRecordData& s) { s.language = 1; }));
     ASSERT_EQ(form->cmbLanguage->currentText(), QStringLiteral("norsk"));
     ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    // The ship at the route's start: the route is monitored without the off-track question,
+    // which would take the table away while the scheme changes.
+    ASSERT_TRUE(TakeFix(38.950, -76.440, 300.0f, 10.0f));
     ASSERT_TRUE(ShowChartAt(38.960, -76.465, 40000));
     ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
     ASSERT_NO_FATAL_FAILURE(DrawByClicks({{38.950, -76.440}, {38.972, -76.484}}));
