@@ -24,6 +24,17 @@ SensorStatusLinks SensorStatusHooks;
 
 namespace {
 
+// The primary position box: with both receivers heard it shows the stored choice,
+// otherwise the receiver that stands in. `filling` keeps the change from being stored.
+void ShowPrimaryPosition(QComboBox* cbPos, bool& filling) {
+    filling = true;
+    if (cbPos->isEnabled())
+        cbPos->setCurrentIndex(SettingsRecord.ship_pos_swap != 0 ? 1 : 0);
+    else
+        cbPos->setCurrentIndex(SensorFrame.position1Valid ? 0 : 1);
+    filling = false;
+}
+
 // The sentence names of the sensor codes, kind by kind: position codes 0..4, course
 // codes 10..13, heading codes 20..24, depth codes 30..31, water-speed codes 40..42.
 struct CodeKind {
@@ -206,12 +217,7 @@ void TSetupPort::FormShow() {
     }
     Update();
     ckBoth->setChecked(SettingsRecord.ship_pos2_show != 0);
-    filling_ = true;
-    if (cbPos->isEnabled())
-        cbPos->setCurrentIndex(SettingsRecord.ship_pos_swap != 0 ? 1 : 0);
-    else
-        cbPos->setCurrentIndex(SensorFrame.position1Valid ? 0 : 1);
-    filling_ = false;
+    ShowPrimaryPosition(cbPos, filling_);
     QRect main;
     int mapWidth = 0;
     if (SensorStatusHooks.mainWindowFrame && SensorStatusHooks.mainWindowFrame(main, mapWidth))
@@ -222,7 +228,12 @@ void TSetupPort::Update() {
     for (int r = 0; r < kRows; ++r)
         SensorGrid->item(r, kColStatus)
             ->setText(QString::fromStdString(SensorStatusText(SensorTimeouts[static_cast<std::size_t>(r)])));
-    cbPos->setEnabled(SensorTimeouts[kCounterPosition1] >= 0 && SensorTimeouts[kCounterPosition2] >= 0);
+    const bool choice = SensorTimeouts[kCounterPosition1] >= 0 && SensorTimeouts[kCounterPosition2] >= 0;
+    if (choice == cbPos->isEnabled()) return;
+    cbPos->setEnabled(choice);
+    // A receiver heard again or lost while the window is open: the box shows the position
+    // that now moves the ship, as it would on opening.
+    ShowPrimaryPosition(cbPos, filling_);
 }
 
 void TSetupPort::cbPosChange() {

@@ -119,6 +119,8 @@ private:
     void UpdateDatabasePage();
     void RebuildDatabaseList(bool keepSelection);
     std::vector<std::string> InstalledDatabaseNames() const;
+    // Ticks the databases installed since `before` and drops the ones removed since.
+    void FollowInstalledDatabases(const std::vector<std::string>& before);
     void ListInstalledDBsTicked(QListWidgetItem* item);
     void DriveSelectChange();
     void btnDBOverrideClick();

@@ -444,6 +444,18 @@ void TForm1::UpdateDatabasePage() {
     FoundText->setVisible(true);
 }
 
+void TForm1::FollowInstalledDatabases(const std::vector<std::string>& before) {
+    // A database installed here is ticked, so that the workstation loads it; one removed
+    // leaves the selection, so that it is no longer stored as one to load.
+    const std::vector<std::string> after = InstalledDatabaseNames();
+    const auto in = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const std::string& name : after)
+        if (!in(before, name) && !in(chartSelection_, name)) chartSelection_.push_back(name);
+    std::erase_if(chartSelection_, [&](const std::string& name) { return in(before, name) && !in(after, name); });
+}
+
 void TForm1::btnDBExecuteClick() {
     if (!manager_) return;
     SetupManager& m = *manager_;
@@ -461,14 +473,16 @@ void TForm1::btnDBExecuteClick() {
         show();
     };
     const std::vector<std::string> before = InstalledDatabaseNames();
+    const OutcomeTexts* outcomeTexts = nullptr;
+    int outcome = 0;
     if (!radInstall->isHidden() && radInstall->isChecked()) {
         showWait(
             "Installing " + m.selectionName + "(" + edition + ")",
             "The chart Database is being copied to harddisk and registered. This operation may take a few minutes, "
             "please wait.");
-        const int outcome = RunOnWorker([&m, progress] { return m.InstallDatabase(progress); });
+        outcome = RunOnWorker([&m, progress] { return m.InstallDatabase(progress); });
         hideWait();
-        ShowOutcome(kInstallTexts, outcome);
+        outcomeTexts = &kInstallTexts;
     } else if (!radUpdate->isHidden() && radUpdate->isChecked()) {
         if (ShowMessageBox("The chart database " + m.selectionName +
                                " is about to be updated to the new edition. Do you want to continue?",
@@ -478,28 +492,25 @@ void TForm1::btnDBExecuteClick() {
         showWait("Updating " + m.selectionName + " to " + edition,
                  "The chart database is being updated to the new edition. This operation may take a few minutes, "
                  "please wait.");
-        const int outcome = RunOnWorker([&m, progress] { return m.UpdateDatabase(progress); });
+        outcome = RunOnWorker([&m, progress] { return m.UpdateDatabase(progress); });
         hideWait();
-        ShowOutcome(kUpdateTexts, outcome);
+        outcomeTexts = &kUpdateTexts;
     } else if (!radSetStandard->isHidden() && radSetStandard->isChecked()) {
-        ShowOutcome(kDefaultTexts, m.SetDefaultDatabase());
+        outcome = m.SetDefaultDatabase();
+        outcomeTexts = &kDefaultTexts;
     } else if (!radRemove->isHidden() && radRemove->isChecked()) {
         if (ShowMessageBox("The chart database " + m.selectionName +
                                " is about to be erased from the hard disk. Do you want to continue?",
                            "WARNING", BoxIcon::Warning, BoxButtons::YesNo) != BoxAnswer::Yes) {
             return;
         }
-        ShowOutcome(kRemoveTexts, m.RemoveDatabase());
+        outcome = m.RemoveDatabase();
+        outcomeTexts = &kRemoveTexts;
     }
-    // A database installed here is ticked, so that the workstation loads it; one removed
-    // leaves the selection, so that it is no longer stored as one to load.
-    const std::vector<std::string> after = InstalledDatabaseNames();
-    const auto in = [](const std::vector<std::string>& names, const std::string& name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    for (const std::string& name : after)
-        if (!in(before, name) && !in(chartSelection_, name)) chartSelection_.push_back(name);
-    std::erase_if(chartSelection_, [&](const std::string& name) { return in(before, name) && !in(after, name); });
+    // The box tells what is already done on the disk; the stored selection says it too
+    // while the box is up, should the program be closed before its OK.
+    FollowInstalledDatabases(before);
+    if (outcomeTexts != nullptr) ShowOutcome(*outcomeTexts, outcome);
     DriveSelect->setCurrentIndex(DriveSelect->count() > 1 ? 1 : 0);
     m.mode = 0;
     if (m.anyDatabaseInstalled) {

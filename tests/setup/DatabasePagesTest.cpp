@@ -2,6 +2,8 @@
 // protected default, the messages of the operations, and the page reset afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,6 +41,7 @@ protected:
         form->show();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(r.caption + ": " + r.text);
+            if (whileBoxIsUp) whileBoxIsUp(r);
             return answer;
         });
         emit form->btnInstallMaps->clicked();
@@ -100,6 +103,7 @@ protected:
     MessageBoxHandler previous;
     std::vector<std::string> boxes;
     BoxAnswer answer = BoxAnswer::Yes;
+    std::function<void(const MessageBoxRequest&)> whileBoxIsUp;
 };
 
 TEST_F(DatabasePagesTest, ModesOfAChartSource) {
@@ -254,6 +258,32 @@ TEST_F(DatabasePagesTest, ARemovedDatabaseIsNoLongerStoredForTheWorkstation) {
     form->close();
     const platform::IniFile ini(folder.Path() / "Zavivu.ini");
     EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_names", ""), "World|ENC");
+}
+
+// The program closed (its close button, or a termination signal) while the box of a
+// finished removal or installation is still up stores what is already done on the disk.
+TEST_F(DatabasePagesTest, ClosedWhileTheOutcomeBoxIsUpStoresWhatIsOnTheDisk) {
+    whileBoxIsUp = [this](const MessageBoxRequest& r) {
+        if (r.caption == "Completed") form->close();
+    };
+    ReadSource("North Sea", 20240101);
+    form->radRemove->setChecked(true);
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.back(), "Completed: The chart database has been successfully removed.");
+    const platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    EXPECT_EQ(ini.ReadString("MenuSetup", "chartset_names", ""), "World|ENC");
+}
+
+TEST_F(DatabasePagesTest, ClosedWhileTheInstalledBoxIsUpStoresTheNewDatabaseTicked) {
+    whileBoxIsUp = [this](const MessageBoxRequest& r) {
+        if (r.caption == "Completed") form->close();
+    };
+    ReadSource("Baltic", 7);
+    emit form->btnDBExecute->clicked();
+    ASSERT_EQ(boxes.back(), "Completed: The chart database has been successfully installed.");
+    const platform::IniFile ini(folder.Path() / "Zavivu.ini");
+    const std::string names = ini.ReadString("MenuSetup", "chartset_names", "");
+    EXPECT_NE(names.find("Baltic"), std::string::npos) << names;
 }
 
 TEST_F(DatabasePagesTest, InstallRunsWithTheWaitWindow) {

@@ -38,6 +38,7 @@
 #include "platform/sound/FakeSoundDevice.h"
 #include "sensors/OwnShipPosition.h"
 #include "sensors/OwnShipState.h"
+#include "sensors/SensorConfig.h"
 #include "sensors/TSetupPort.h"
 #include "tests/support/BundledChartFolder.h"
 
@@ -499,4 +500,111 @@ TEST_F(RunningWorkstationTest, OnlyThePrimaryReceiverMovesTheShipWhicheverPositi
         EXPECT_NEAR(OwnShipState.position1Lon, p1.lon, kNmeaResolution) << second;
         f.iTimers1Timer3();
     }
+}
+
+// "Position 2" chosen as the primary position in the sensor status window is kept over
+// Exit and a new start: the window shows it again, and the second receiver moves the ship
+// while the first one's fixes are the second position.
+TEST_F(RunningWorkstationTest, TheChosenPrimaryReceiverIsKeptOverARestart) {
+    // Positions go out with thousandths of a minute.
+    constexpr double kNmeaResolution = 2e-5;
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port2 = probe.localPort();
+    probe.close();
+    TForm1* f = &Start([port2](SettingsRecordData& s) {
+        s.port_active[13] = 1;  // network input 2
+        std::snprintf(s.tcp_adr[1], sizeof s.tcp_adr[1], "0.0.0.0");
+        s.tcp_port[1] = port2;
+        s.sensor_port[1] = 14;
+        s.sensor_id[1] = 1;  // position 2: GGA
+    });
+    QUdpSocket second;
+    const auto gga = [](const geodesy::LatLon& p) {
+        return Sentence("GPGGA,120000," + NmeaLatLon(p.lat, p.lon) + ",1,08,0.9,12.0,M,0.0,M,,");
+    };
+    const auto at = [&](double lat, double lon, const geodesy::LatLon& p) {
+        return std::fabs(lat - p.lat) < kNmeaResolution && std::fabs(lon - p.lon) < kNmeaResolution;
+    };
+    // Both receivers send, twice a second, until the ship stands at `ship` and the second
+    // position at `other`; then the 1 s supervision runs.
+    const auto bothSend = [&](const geodesy::LatLon& p1, const geodesy::LatLon& p2, bool shipOnReceiver2) {
+        const geodesy::LatLon& ship = shipOnReceiver2 ? p2 : p1;
+        const geodesy::LatLon& other = shipOnReceiver2 ? p1 : p2;
+        QElapsedTimer since;
+        bool sent = false;
+        const bool placed = WaitFor(
+            [&] {
+                if (!sent || since.elapsed() > 500) {
+                    Send(gga(p1));
+                    second.writeDatagram(QByteArray::fromStdString(gga(p2)), QHostAddress::LocalHost, port2);
+                    since.start();
+                    sent = true;
+                }
+                f->iTimers1Timer1();
+                return at(OwnShipState.position1Lat, OwnShipState.position1Lon, ship) &&
+                       at(OwnShipState.position2Lat, OwnShipState.position2Lon, other);
+            },
+            10000);
+        f->iTimers1Timer3();
+        return placed;
+    };
+    // The sensor status window opened from the Setup page, as the officer opens it.
+    const auto openSensorWindow = [&]() -> QComboBox* {
+        if (!WaitUntilShown()) return nullptr;
+        if (!f->ToolDlg->isVisible() && !testsupport::ClickVisible(f->ToolButton(QStringLiteral("ToolBtn"))))
+            return nullptr;
+        QTabBar* tabs = f->ToolDlg->tabBar();
+        if (!testsupport::ClickVisibleAt(tabs, tabs->tabRect(TForm1::kPageSetup).center())) return nullptr;
+        if (!testsupport::ClickVisible(f->btnNmeaData) || !SetupPort->isVisible()) return nullptr;
+        return FindControl<QComboBox>(SetupPort, "cbPos");
+    };
+
+    const geodesy::LatLon one{kStartLat, kStartLon};
+    const geodesy::LatLon two = geodesy::RhumbDirect(one, 90.0, 1.0);
+    ASSERT_TRUE(FirstFix(one.lat, one.lon));
+    ASSERT_TRUE(bothSend(one, two, false));
+    QComboBox* cbPos = openSensorWindow();
+    ASSERT_NE(cbPos, nullptr);
+    ASSERT_TRUE(cbPos->isEnabled());
+    ASSERT_EQ(cbPos->currentText(), QStringLiteral("Position 1"));
+    // The box opened with a click and "Position 2" taken in its list with the arrow key.
+    ASSERT_TRUE(testsupport::ClickVisible(cbPos));
+    ASSERT_TRUE(WaitFor([cbPos] { return cbPos->view()->isVisible(); }));
+    while (cbPos->view()->currentIndex().row() < 1) QTest::keyClick(cbPos->view(), Qt::Key_Down);
+    QTest::keyClick(cbPos->view(), Qt::Key_Return);
+    ASSERT_EQ(cbPos->currentText(), QStringLiteral("Position 2"));
+    ASSERT_TRUE(bothSend(one, two, true)) << "receiver 2 moves the ship";
+
+    // Exit, and the program starts again on what it saved.
+    f->ExitExecute(nullptr);
+    ASSERT_GE(traces.IndexOf("<TForm1::ExitExecute> Settings saved"), 0);
+    form.reset();
+    chartengine::ChartStore::PurgeCache();
+    ResetAppGlobals();
+    ResetDisplayGlobals();
+    ResetOwnShipState();
+    SensorSettings = SensorSettingsValues{};
+    SettingsRecord = SettingsRecordData{};
+    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    f = form.get();
+    for (int n = 1; n <= 5; ++n) f->MessageTimer(n)->stop();
+    for (int n = 1; n <= 2; ++n) f->ThreadTimer(n)->stop();
+
+    // Receiver 2 is not heard yet: receiver 1 stands in, and the window says so.
+    const geodesy::LatLon one2 = geodesy::RhumbDirect(one, 90.0, 0.05);
+    ASSERT_TRUE(FirstFix(one2.lat, one2.lon));
+    f->iTimers1Timer3();
+    cbPos = openSensorWindow();
+    ASSERT_NE(cbPos, nullptr);
+    EXPECT_FALSE(cbPos->isEnabled());
+    EXPECT_EQ(cbPos->currentText(), QStringLiteral("Position 1"));
+
+    // Receiver 2 comes in, both sail on east: receiver 2 moves the ship again, and the open
+    // window shows the choice that does it.
+    const geodesy::LatLon one3 = geodesy::RhumbDirect(one, 90.0, 0.1);
+    const geodesy::LatLon two3 = geodesy::RhumbDirect(two, 90.0, 0.1);
+    ASSERT_TRUE(bothSend(one3, two3, true)) << "after the restart receiver 2 no longer moves the ship";
+    EXPECT_TRUE(cbPos->isEnabled());
+    EXPECT_EQ(cbPos->currentText(), QStringLiteral("Position 2"));
 }
