@@ -49,6 +49,7 @@
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
 
+#include "sensors/TRadarDlg.h"
 namespace {
 
 // The weather panel's status texts when it has no forecast to show (section "WeatherDlg").
@@ -320,6 +321,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         ShowRadarPictureMissing(true);
     }
     // The chart's own Hide box, shown while the tool bar is hidden, says what the bar's says.
+    // The radar overlay correction window.
+    if (RadarDlg != nullptr) RadarDlg->WordTexts();
     if (ckHideBar != nullptr) {
         ckHideBar->setText(ckHide->text());
         ckHideBar->setToolTip(ckHide->toolTip());
