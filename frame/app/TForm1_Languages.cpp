@@ -302,6 +302,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
 
     // An open route table and route-draft window take the on-screen keys of the new
     // language; the table shows its keys even when they were closed.
+    // The own ship's pages of the target window.
+    if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
     if (WpDlg != nullptr && WpDlg->isVisible()) WpDlg->btnKbdClick();
     if (CRoutesDlg != nullptr && CRoutesDlg->isVisible()) CRoutesDlg->SpeedButtonKeyClick();
     // The route draft words a cleared position choice and its list of every country anew.
