@@ -25,6 +25,7 @@
 #include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
+#include "chartmaint/TKv93Update.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
@@ -48,8 +49,8 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
-
 #include "sensors/TRadarDlg.h"
+
 namespace {
 
 // The weather panel's status texts when it has no forecast to show (section "WeatherDlg").
@@ -273,6 +274,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
     // Manual Update's attribute names.
     if (FormMU != nullptr) manupdate::WordAttributes(FormMU->ListMUAttributes);
+    // The chart library.
+    if (FormCC != nullptr) FormCC->WordTexts();
+    // The chart-database update window.
+    if (auto* update = dynamic_cast<TKv93Update*>(Kv93Update.data())) update->Panel()->WordTexts();
     // The alerts window's column heads.
     if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.
@@ -297,13 +302,13 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         WordNoLimitDates(window);
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
+    // The own ship's pages of the target window.
+    if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
     // The target window shown takes its title in the new language.
     if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 
     // An open route table and route-draft window take the on-screen keys of the new
     // language; the table shows its keys even when they were closed.
-    // The own ship's pages of the target window.
-    if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
     if (WpDlg != nullptr && WpDlg->isVisible()) WpDlg->btnKbdClick();
     if (CRoutesDlg != nullptr && CRoutesDlg->isVisible()) CRoutesDlg->SpeedButtonKeyClick();
     // The route draft words a cleared position choice and its list of every country anew.
@@ -316,6 +321,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     WordTrackButton(btnTrack);
     WordRouteDangerButton(*this);
     if (ReplayDlg != nullptr) ReplayDlg->WordSpeedButton();
+    // The radar overlay correction window.
+    if (RadarDlg != nullptr) RadarDlg->WordTexts();
     // The radar button keeps saying that no picture comes, in the new words, and takes
     // the new overlay caption and hint when the picture comes back.
     if (radarPictureMissingShown_) {
@@ -323,8 +330,6 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         ShowRadarPictureMissing(true);
     }
     // The chart's own Hide box, shown while the tool bar is hidden, says what the bar's says.
-    // The radar overlay correction window.
-    if (RadarDlg != nullptr) RadarDlg->WordTexts();
     if (ckHideBar != nullptr) {
         ckHideBar->setText(ckHide->text());
         ckHideBar->setToolTip(ckHide->toolTip());
