@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/ChartStore.h"
 #include "platform/chartengine/Iso8211.h"
 #include "platform/chartengine/S57CellFiles.h"
@@ -94,6 +95,7 @@ Kv93UpdatePanel::Kv93UpdatePanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();
     auto* label = new QLabel(QStringLiteral("Database:"), this);
+    label->setObjectName(QStringLiteral("lblUpdDatabase"));
     label->setTextFormat(Qt::PlainText);
     cmbUpdDatabase = new QComboBox(this);
     cmbUpdDatabase->setObjectName(QStringLiteral("cmbUpdDatabase"));
@@ -123,11 +125,12 @@ Kv93UpdatePanel::Kv93UpdatePanel(QWidget* parent) : QWidget(parent) {
             Stop();
             return;
         }
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("S-57 updates"));
+        const QString folder = QFileDialog::getExistingDirectory(this, Word("7", "S-57 updates"));
         if (!folder.isEmpty()) ApplyS57Updates(folder.toStdString());
     });
     connect(lstUpdObjects, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { emit GoToFrame(item->data(0, Qt::UserRole).toString()); });
+    WordTexts();
 }
 
 Kv93UpdatePanel::~Kv93UpdatePanel() {
@@ -178,13 +181,45 @@ int Kv93UpdatePanel::Ask(int state, int proposed, const std::string& data, const
     return cancel_ ? chartengine::kFileStop : question->action;
 }
 
+QString Kv93UpdatePanel::Word(const char* key, const char* english) {
+    return QString::fromStdString(LanguageFileText("Kv93Update", key, english));
+}
+
+void Kv93UpdatePanel::WordTexts() {
+    if (auto* label = findChild<QLabel*>(QStringLiteral("lblUpdDatabase"))) label->setText(Word("1", "Database:"));
+    btnApplyS57Updates->setText(running_ ? Word("3", "Stop") : Word("2", "Apply S-57 updates\u2026"));
+    QStringList heads;
+    for (const auto& [key, english] : {std::pair{"h1", "Update"}, std::pair{"h2", "Change"}, std::pair{"h3", "Class"},
+                                       std::pair{"h4", "Cell"}, std::pair{"h5", "Object"}})
+        heads << Word(key, english);
+    lstUpdObjects->setHeaderLabels(heads);
+    if (running_) {
+        lblUpdStatus->setText(Word("4", "Applying updates from %1").arg(runFolder_));
+        return;
+    }
+    // The rows are those of the last run, in its order.
+    const struct {
+        const char* key;
+        const char* english;
+    } changes[4] = {{nullptr, ""}, {"c1", "added"}, {"c2", "deleted"}, {"c3", "changed"}};
+    for (int i = 0; i < lstUpdObjects->topLevelItemCount() && i < static_cast<int>(objects_.size()); ++i) {
+        const int instruction = objects_[static_cast<std::size_t>(i)].instruction;
+        const auto& change = changes[instruction >= 1 && instruction <= 3 ? instruction : 0];
+        lstUpdObjects->topLevelItem(i)->setText(1, change.key ? Word(change.key, change.english) : QString());
+    }
+    QString status;
+    for (const auto& [cell, update] : results_)
+        status += Word("5", "%1: update %2").arg(QString::fromStdString(cell)).arg(update) + QStringLiteral("  ");
+    lblUpdStatus->setText(status);
+}
+
 bool Kv93UpdatePanel::ApplyS57Updates(const fs::path& folder) {
     if (running_ || database_.empty()) return false;
     if (worker_.joinable()) worker_.join();
     running_ = true;
     cancel_ = false;
-    btnApplyS57Updates->setText(QStringLiteral("Stop"));
-    lblUpdStatus->setText(QStringLiteral("Applying updates from ") + QString::fromStdString(folder.string()));
+    runFolder_ = QString::fromStdString(folder.string());
+    WordTexts();
     const fs::path database = database_;
     worker_ = std::thread([this, folder, database] {
         std::vector<UpdatedObject> objects;
@@ -282,24 +317,17 @@ void Kv93UpdatePanel::Finish(HRESULT result, bool changed) {
         objects_ = std::move(workerObjects_);
         results_ = std::move(workerResults_);
     }
-    btnApplyS57Updates->setText(QStringLiteral("Apply S-57 updates\u2026"));
     lstUpdObjects->clear();
-    static const char* kChanges[4] = {"", "added", "deleted", "changed"};
     for (const UpdatedObject& o : objects_) {
         const chartengine::ObjectClassInfo* c = chartengine::S57Dictionary::Instance().FindClass(o.objectClass);
         auto* item = new QTreeWidgetItem(lstUpdObjects);
         item->setText(0, QString::number(o.update));
-        item->setText(1, QString::fromLatin1(kChanges[o.instruction]));
         item->setText(2, c ? QString::fromStdString(c->acronym) : QString::number(o.objectClass));
         item->setText(3, QString::fromStdString(o.cell));
         item->setText(4, QString::fromStdString(o.guidText));
         item->setData(0, Qt::UserRole, QString::fromStdString(o.guidText));
     }
-    QString status;
-    for (const auto& [cell, update] : results_)
-        status +=
-            QString::fromStdString(cell) + QStringLiteral(": update ") + QString::number(update) + QStringLiteral("  ");
-    lblUpdStatus->setText(status);
+    WordTexts();
     if (FAILED(result)) {
         // A cancelled run has nothing more to tell.
         emit S57Updates(result == chartengine::kImportCancelled ? -1 : static_cast<int>(result));

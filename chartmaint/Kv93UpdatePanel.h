@@ -63,6 +63,9 @@ public:
     bool ApplyS57Updates(const std::filesystem::path& folder);
     void Stop();
     bool Running() const { return running_; }
+    // The panel's words in the language in use (section Kv93Update of the language file):
+    // its label, button, column heads, the last run's changes and status.
+    void WordTexts();
     // The objects the last run's applied updates touched.
     const std::vector<UpdatedObject>& Objects() const { return objects_; }
     // The store's update number of the last run's cells after it (cell -> update).
@@ -83,6 +86,7 @@ signals:
 
 private:
     class Events;
+    static QString Word(const char* key, const char* english);
     void Finish(HRESULT result, bool changed);
     int Ask(int state, int proposed, const std::string& data, const std::string& dataset);
 
@@ -93,6 +97,7 @@ private:
     std::filesystem::path database_;
     std::vector<UpdatedObject> objects_;
     std::vector<std::pair<std::string, int>> results_;
+    QString runFolder_;  // the folder of the run going
 
     std::atomic<bool> running_{false};
     std::atomic<bool> cancel_{false};

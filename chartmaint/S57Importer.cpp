@@ -8,6 +8,7 @@
 #include "chartmaint/ChartCatalog.h"
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/ManualUpdateManager.h"
+#include "frame/core/LanguageTexts.h"
 #include "platform/chartengine/ChartStore.h"
 
 namespace chartmaint {
@@ -62,19 +63,27 @@ bool IsValidNewDatabaseName(const std::string& typed) {
     });
 }
 
+std::string S57Importer::TargetLabel() const {
+    std::string text = targetLabelNew_ ? LanguageFileText("FormCC", "20", "... to the NEW Database %1")
+                                       : LanguageFileText("FormCC", "19", "... to the Database %1");
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, targetName_);
+    return text;
+}
+
 void S57Importer::ChooseTarget(bool noS57Database, const std::string& chosenDatabase) {
     if (noS57Database) {
-        targetLabel_ = "... to the NEW Database (S57)";
+        targetLabelNew_ = true;
         targetName_ = "(S57)";
         targetIsNew_ = true;
         targetIsListed_ = false;
     } else if (IsS57DatabaseName(chosenDatabase)) {
-        targetLabel_ = "... to the Database " + chosenDatabase;
+        targetLabelNew_ = false;
         targetName_ = chosenDatabase;
         targetIsNew_ = false;
         targetIsListed_ = true;
     } else {
-        targetLabel_ = "... to the Database (S57)";
+        targetLabelNew_ = false;
         targetName_ = "(S57)";
         targetIsNew_ = false;
         targetIsListed_ = false;
@@ -90,11 +99,11 @@ bool S57Importer::ChooseNewDatabase(const std::string& typed, const std::vector<
     const bool installed = !file.empty() && fs::exists(file, ec);
     targetName_ = name;
     if (installed) {
-        targetLabel_ = "... to the Database " + name;
+        targetLabelNew_ = false;
         targetIsNew_ = false;
         targetIsListed_ = std::find(listedNames.begin(), listedNames.end(), name) != listedNames.end();
     } else {
-        targetLabel_ = "... to the NEW Database " + name;
+        targetLabelNew_ = true;
         targetIsNew_ = true;
         targetIsListed_ = false;
     }

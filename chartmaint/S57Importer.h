@@ -79,8 +79,9 @@ public:
     const std::string& TargetName() const { return targetName_; }
     bool TargetIsNew() const { return targetIsNew_; }
     bool TargetIsListed() const { return targetIsListed_; }
-    // The text naming the target ("... to the Database (S57 X)").
-    const std::string& TargetLabel() const { return targetLabel_; }
+    // The text naming the target, in the language in use: "... to the Database <name>"
+    // or "... to the NEW Database <name>".
+    std::string TargetLabel() const;
     // The catalogue CATALOG.030/.031 in the folder or its ENC_ROOT: true when found, and
     // the folder (which may gain ENC_ROOT) becomes the source.
     bool FindCatalogue(std::filesystem::path& folder);
@@ -148,7 +149,7 @@ private:
     // and with it any call still queued.
     std::unique_ptr<QObject> gui_;
     std::string targetName_ = "(S57)";
-    std::string targetLabel_;
+    bool targetLabelNew_ = false;
     bool targetIsNew_ = false;
     bool targetIsListed_ = false;
     std::filesystem::path sourceFolder_;

@@ -355,7 +355,7 @@ void S57Importer::Finish(HRESULT result) {
         if (!targetIsListed_) {
             if (host_.AddDatabase(targetName_)) targetIsListed_ = true;
         }
-        targetLabel_ = "... to the Database " + targetName_;
+        targetLabelNew_ = false;
         ok = true;
     } else {
         const std::string text = ImportErrorText(SUCCEEDED(result) ? E_FAIL : result);

@@ -1,10 +1,14 @@
 #include "chartmaint/TFormCC.h"
 
 #include "chartmaint/S57Importer.h"
+#include "chartmaint/TFormCCErrorReport.h"
+#include "chartmaint/TFormCCNewDBName.h"
 
 #include "chartdata/windows/ChartWindowHost.h"
 #include "frame/core/LanguageTexts.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,18 +36,19 @@ namespace {
 
 struct BandBox {
     const char* name;
+    const char* key;  // of section FormCC
     const char* text;
     const char* scales;
 };
 constexpr BandBox kBandBoxes[8] = {
-    {"CheckCCBOverview", "Overview", "40 000 000 - 5 000 000"},
-    {"CheckCCBWorld", "World", "5 000 000 - 1 500 000"},
-    {"CheckCCBGeneral", "General", "1 500 000 - 500 000"},
-    {"CheckCCBCoastal", "Coastal", "500 000 - 150 000"},
-    {"CheckCCBCoastAppr", "Coastal / Approach", "150 000 - 50 000"},
-    {"CheckCCBApproach", "Approach", "50 000 - 15 000"},
-    {"CheckCCBHarbor", "Harbor", "15 000 - 5 000"},
-    {"CheckCCBPlan", "Plan", "5000"},
+    {"CheckCCBOverview", "b1", "Overview", "40 000 000 - 5 000 000"},
+    {"CheckCCBWorld", "b2", "World", "5 000 000 - 1 500 000"},
+    {"CheckCCBGeneral", "b3", "General", "1 500 000 - 500 000"},
+    {"CheckCCBCoastal", "b4", "Coastal", "500 000 - 150 000"},
+    {"CheckCCBCoastAppr", "b5", "Coastal / Approach", "150 000 - 50 000"},
+    {"CheckCCBApproach", "b6", "Approach", "50 000 - 15 000"},
+    {"CheckCCBHarbor", "b7", "Harbor", "15 000 - 5 000"},
+    {"CheckCCBPlan", "b8", "Plan", "5000"},
 };
 
 QByteArray KeyBytes(const chartengine::Guid& key) {
@@ -242,35 +247,59 @@ void TFormCC::EnableDatasetControls(bool on) {
     ComboCCDatabase->setEnabled(on && model_ && !model_->loadingBusy);
 }
 
-namespace {
+QString TFormCC::Word(const char* key, const char* english) {
+    return QString::fromStdString(LanguageFileText("FormCC", key, english));
+}
 
-// The library's words in the language in use (section FormCC of the language file).
-void WordChartLibrary(TFormCC& window) {
-    const auto word = [](const char* key, const char* english) {
-        return QString::fromStdString(LanguageFileText("FormCC", key, english));
-    };
-    window.setWindowTitle(word("1", "Chart Library"));
+void TFormCC::WordTexts() {
+    setWindowTitle(Word("1", "Chart Library"));
     const struct {
         const char* name;
         const char* key;
         const char* english;
-    } texts[] = {{"LblCCInit", "2", "Loading list of charts"}, {"LblCCFind", "3", "Find"},
-                 {"BtnCCImportS57", "4", "Import S57"},        {"BtnCCRemoveDataset", "5", "Remove Dataset"},
-                 {"BtnCCBMarkAll", "7", "Mark All"},           {"BtnCCBClearAll", "8", "Clear All"}};
+    } texts[] = {{"LblCCInit", "2", "Loading list of charts"},
+                 {"LblCCFind", "3", "Find"},
+                 {"BtnCCImportS57", "4", "Import S57"},
+                 {"BtnCCRemoveDataset", "5", "Remove Dataset"},
+                 {"BtnCCBMarkAll", "7", "Mark All"},
+                 {"BtnCCBClearAll", "8", "Clear All"},
+                 {"LblCCS57From", "9", "Import S57 Data From..."},
+                 {"BtnCCS57NewDatabase", "12", "Create new Database"},
+                 {"BtnCCS57Close", "13", "Close"},
+                 {"CheckCCS57ErrorReport", "15", "Disable error report"},
+                 {"LblCCErrorTitle", "e2", "S57 Import Errors Report"},
+                 {"BtnCCErrorContinue", "e3", "Continue"},
+                 {"BtnCCErrorSkip", "e4", "Skip"},
+                 {"BtnCCErrorStop", "11", "Stop"},
+                 {"LblNewDBName", "n2", "Enter a name for the new Database:"},
+                 {"BtnNewDBOk", "n3", "Ok"},
+                 {"BtnNewDBCancel", "n4", "Cancel"}};
     for (const auto& t : texts) {
-        if (auto* label = window.findChild<QLabel*>(QString::fromLatin1(t.name)))
-            label->setText(word(t.key, t.english));
-        if (auto* button = window.findChild<QPushButton*>(QString::fromLatin1(t.name)))
-            button->setText(word(t.key, t.english));
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(t.name))) label->setText(Word(t.key, t.english));
+        if (auto* button = findChild<QAbstractButton*>(QString::fromLatin1(t.name)))
+            button->setText(Word(t.key, t.english));
     }
-    if (auto* group = window.findChild<QGroupBox*>(QStringLiteral("GroupCCBoundaries")))
-        group->setTitle(word("6", "Chart Boundaries"));
+    if (auto* group = findChild<QGroupBox*>(QStringLiteral("GroupCCBoundaries")))
+        group->setTitle(Word("6", "Chart Boundaries"));
+    errorReport_->setWindowTitle(Word("e1", "Error Report"));
+    newDbName_->setWindowTitle(Word("n1", "New Database name"));
+    for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setText(Word(kBandBoxes[i].key, kBandBoxes[i].text));
+    BtnCCS57Execute->setText(ImportRunning() ? Word("11", "Stop") : Word("10", "Start"));
+    LblCCS57Progress->setText(Word("14", "Progress Messages:"));
+    if (importer_ && pageMode_ == 1) LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
+    const struct {
+        const char* name;
+        const char* key;
+        const char* english;
+    } logs[] = {{"ShowImportLog", "16", "Show S57 Import Log"},
+                {"ShowVerifierLog", "17", "Show S57 Verifier Log"},
+                {"ShowCompilerLog", "18", "Show S57 Compiler Log"}};
+    for (const auto& l : logs)
+        if (auto* action = findChild<QAction*>(QString::fromLatin1(l.name))) action->setText(Word(l.key, l.english));
 }
 
-}  // namespace
-
 void TFormCC::showEvent(QShowEvent* event) {
-    WordChartLibrary(*this);
+    WordTexts();
     QDialog::showEvent(event);
     PlaceOverChart(this);
     importSourceFolder_.clear();

@@ -65,6 +65,12 @@ public:
     TFormCCErrorReport* ErrorReport() const { return errorReport_; }
     TFormCCNewDBName* NewDBName() const { return newDbName_; }
 
+    // The window's words in the language in use (section FormCC of the language file):
+    // at every show and at a language switch.
+    void WordTexts();
+    // Word `key` of section FormCC; `english` where the file has none.
+    static QString Word(const char* key, const char* english);
+
     // Page mode 0: the catalogue page with the dataset side enabled; 1: the S-57 page.
     void SetPageMode(int mode);
     int PageMode() const { return pageMode_; }

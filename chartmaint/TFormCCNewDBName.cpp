@@ -14,6 +14,7 @@ TFormCCNewDBName::TFormCCNewDBName(QWidget* parent)
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* prompt = new QLabel(QStringLiteral("Enter a name for the new Database:"), this);
+    prompt->setObjectName(QStringLiteral("LblNewDBName"));
     prompt->setTextFormat(Qt::PlainText);
     layout->addWidget(prompt);
     auto* row = new QHBoxLayout();

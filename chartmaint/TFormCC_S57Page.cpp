@@ -135,6 +135,7 @@ void TFormCC::BuildS57Page() {
     auto* layout = new QHBoxLayout(TabCCS57);
     auto* left = new QVBoxLayout();
     auto* from = new QLabel(QStringLiteral("Import S57 Data From..."), TabCCS57);
+    from->setObjectName(QStringLiteral("LblCCS57From"));
     from->setTextFormat(Qt::PlainText);
     left->addWidget(from);
     // The folder tree: each folder's subfolders are read when it is opened.
@@ -227,7 +228,7 @@ void TFormCC::BtnCCImportS57Click() {
     importer_->ChooseTarget(importNeedsNewDatabase_, CurrentDatabase().toStdString());
     LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
     SetPageMode(1);
-    LblCCS57Progress->setText(QStringLiteral("Progress Messages:"));
+    LblCCS57Progress->setText(Word("14", "Progress Messages:"));
     MemoCCS57Progress->clear();
     // The folder tree is read only once the page is used; it opens at the home folder.
     if (DirAx1->topLevelItemCount() == 0) {
@@ -266,15 +267,15 @@ void TFormCC::BtnCCS57ExecuteClick() {
         return;
     }
     BtnCCS57Execute->setEnabled(false);
-    BtnCCS57Execute->setText(QStringLiteral("Stop"));
+    BtnCCS57Execute->setText(Word("11", "Stop"));
     BtnCCS57NewDatabase->setEnabled(false);
     BtnCCS57Close->setEnabled(false);
-    LblCCS57Progress->setText(QStringLiteral("Progress Messages:"));
+    LblCCS57Progress->setText(Word("14", "Progress Messages:"));
     MemoCCS57Progress->clear();
     importer_->SetErrorReportDisabled(CheckCCS57ErrorReport->isChecked());
     if (!importer_->Run()) {
         // Start is offered again once a folder with a catalogue is picked.
-        BtnCCS57Execute->setText(QStringLiteral("Start"));
+        BtnCCS57Execute->setText(Word("10", "Start"));
         BtnCCS57Close->setEnabled(true);
         return;
     }
@@ -284,7 +285,7 @@ void TFormCC::BtnCCS57ExecuteClick() {
 void TFormCC::OnImportFinished(bool ok) {
     BtnCCS57NewDatabase->setEnabled(true);
     BtnCCS57Close->setEnabled(true);
-    BtnCCS57Execute->setText(QStringLiteral("Start"));
+    BtnCCS57Execute->setText(Word("10", "Start"));
     BtnCCS57Execute->setEnabled(!importSourceFolder_.isEmpty());
     LabelCCS57ToDatabase->setText(QString::fromStdString(importer_->TargetLabel()));
     // The combo lists the database now and chooses it, so that Close shows its datasets.

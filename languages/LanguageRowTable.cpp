@@ -336,6 +336,7 @@ constexpr LanguageRow kRows[] = {
     {"Menu2D3D", "h11", TextDefault::Bang, "Form1", "ud3DTo", RowTarget::Hint, -1},
     {"Menu2D3D", "h12", TextDefault::Bang, "Form1", "ed3DDepth", RowTarget::Hint, -1},
     {"Menu2D3D", "h12", TextDefault::Bang, "Form1", "ud3DDepth", RowTarget::Hint, -1},
+    {"Menu2D3D", "t12", TextDefault::Current, "Form1", "tx3DDepth", RowTarget::Caption, -1},
     {"Menu2D3D", "h13", TextDefault::Bang, "Form1", "ed3DTide", RowTarget::Hint, -1},
     {"Menu2D3D", "h13", TextDefault::Bang, "Form1", "ud3DTide", RowTarget::Hint, -1},
     {"Menu2D3D", "h13", TextDefault::Bang, "Form1", "tx3DTideCorr", RowTarget::Hint, -1},

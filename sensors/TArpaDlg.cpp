@@ -398,31 +398,33 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     pnOwn->setObjectName(QStringLiteral("pnOwn"));
     auto* ownGrid = new QGridLayout(pnOwn);
     int row = 0;
-    auto ownRowOf = [&](const char* caption, QWidget* w) {
-        ownGrid->addWidget(new QLabel(QString::fromUtf8(caption), pnOwn), row, 0);
+    auto ownRowOf = [&](const char* name, const char* caption, QWidget* w) {
+        auto* label = new QLabel(QString::fromUtf8(caption), pnOwn);
+        label->setObjectName(QString::fromLatin1(name));
+        ownGrid->addWidget(label, row, 0);
         ownGrid->addWidget(w, row++, 1);
     };
     cmbType = new QComboBox(pnOwn);
     cmbType->setObjectName(QStringLiteral("cmbType"));
     for (const TypeItem& t : kTypeItems) cmbType->addItem(QString::fromLatin1(t.text));
-    ownRowOf("Type:", cmbType);
+    ownRowOf("lbOwnType", "Type:", cmbType);
     cmbStatus = new QComboBox(pnOwn);
     cmbStatus->setObjectName(QStringLiteral("cmbStatus"));
     for (const char* s : kStatusItems) cmbStatus->addItem(QString::fromLatin1(s));
-    ownRowOf("Status:", cmbStatus);
+    ownRowOf("lbOwnStatus", "Status:", cmbStatus);
     cmbDest = new QComboBox(pnOwn);
     cmbDest->setObjectName(QStringLiteral("cmbDest"));
     cmbDest->setEditable(true);
     cmbDest->lineEdit()->setMaxLength(20);
-    ownRowOf("Destination:", cmbDest);
+    ownRowOf("lbOwnDest", "Destination:", cmbDest);
     edEta = new QLineEdit(pnOwn);
     edEta->setObjectName(QStringLiteral("edEta"));
     edEta->setInputMask(QStringLiteral("99/99  99:99;_"));
-    ownRowOf("ETA:", edEta);
+    ownRowOf("lbOwnEta", "ETA:", edEta);
     cmbCargo = new QComboBox(pnOwn);
     cmbCargo->setObjectName(QStringLiteral("cmbCargo"));
     for (const char* c : kCargoItems) cmbCargo->addItem(QString::fromLatin1(c));
-    ownRowOf("Hzd.cargo:", cmbCargo);
+    ownRowOf("lbOwnCargo", "Hzd.cargo:", cmbCargo);
     edDraught = new QLineEdit(pnOwn);
     edDraught->setObjectName(QStringLiteral("edDraught"));
     // Digits only (no mask: a mask shows a draught of 0 as "0_.0"); AIS sends at most
@@ -439,12 +441,12 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
         // The window is narrow: the note takes a second line rather than being cut.
         note->setWordWrap(true);
         line->addWidget(note);
-        ownRowOf("Draught:", box);
+        ownRowOf("lbOwnDraught", "Draught:", box);
     }
     edPersons = new QLineEdit(pnOwn);
     edPersons->setObjectName(QStringLiteral("edPersons"));
     edPersons->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edPersons));
-    ownRowOf("Persons:", edPersons);
+    ownRowOf("lbOwnPersons", "Persons:", edPersons);
     btnCancel = Button(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), pnOwn);
     btnSet = Button(QStringLiteral("btnSet"), QStringLiteral("Set"), pnOwn);
     btnSet->setToolTip(QStringLiteral("Change AIS voyage related data"));
@@ -612,6 +614,28 @@ void TArpaDlg::ShowTarget(bool navigatorOpened) {
     Update();
 }
 
+void TArpaDlg::WordOwnPages() {
+    const auto word = [](const char* key, const char* english) {
+        return QString::fromStdString(LanguageFileText("ArpaDlg", key, english));
+    };
+    const struct {
+        const char* name;
+        const char* key;
+        const char* english;
+    } captions[] = {{"lbOwnType", "a7", "Type:"},        {"lbOwnStatus", "a8", "Status:"},
+                    {"lbOwnDest", "a9", "Destination:"}, {"lbOwnEta", "a10", "ETA:"},
+                    {"lbOwnCargo", "a11", "Hzd.cargo:"}, {"lbOwnDraught", "v1", "Draught:"},
+                    {"lbOwnPersons", "v2", "Persons:"},  {"lbDraughtNote", "v3", "m (25.5: 25.5 m or more)"}};
+    for (const auto& c : captions)
+        if (auto* label = pnOwn->findChild<QLabel*>(QString::fromLatin1(c.name)))
+            label->setText(word(c.key, c.english));
+    btnCancel->setText(word("v4", "Cancel"));
+    btnSet->setText(word("v5", "Set"));
+    // The own ship's page title, while the own ship is shown.
+    if (btnOwn->isVisibleTo(this))
+        txOwnAis->setText(QString::fromStdString(LanguageTextOr(langtext::kOwnAisCaption, "Own ship AIS data")));
+}
+
 void TArpaDlg::Update() {
     // The chart palette's colours reach the overlay colours with the next picture.
     ColourTrackButtons();
@@ -633,7 +657,8 @@ void TArpaDlg::Update() {
     ckCPA->setVisible(radarLike);
     txOwnAis->setVisible(!radarLike);
     btnOwn->setVisible(kind == kTargetOwnAis);
-    if (kind == kTargetOwnAis) txOwnAis->setText(QStringLiteral("Own ship AIS data"));
+    if (kind == kTargetOwnAis)
+        txOwnAis->setText(QString::fromStdString(LanguageTextOr(langtext::kOwnAisCaption, "Own ship AIS data")));
     if (kind == kTargetStreamer) txOwnAis->setText(QStringLiteral("Seismic streamer"));
     if (kind == kTargetAisFixedStation) txOwnAis->setText(QStringLiteral("Aid to Navigation"));
     btnMess->setEnabled(kind != kTargetStreamer);

@@ -105,6 +105,9 @@ public:
     void ShowTarget(bool navigatorOpened = true);
     // Refreshes every field; nothing while the voyage data page is edited.
     void Update();
+    // The own ship's page title and the captions of its voyage data page in the language
+    // in use.
+    void WordOwnPages();
 
     void btnOKClick();
     void btnAisClick();

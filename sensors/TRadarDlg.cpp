@@ -5,6 +5,7 @@
 
 #include <QSignalBlocker>
 
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "sensors/RadarManager3.h"
@@ -77,6 +78,24 @@ TRadarDlg::TRadarDlg(QWidget* parent)
     connect(csSelect, &QSpinBox::valueChanged, this, [this] { csSelectChange(); });
     connect(edIP, &QLineEdit::textChanged, this, [this] { edIPChange(); });
     connect(ckSim, &QCheckBox::clicked, this, [this] { ckSimClick(); });
+    WordTexts();
+}
+
+void TRadarDlg::WordTexts() {
+    const auto word = [](const char* key, const char* english) {
+        return QString::fromStdString(LanguageFileText("RadarDlg", key, english));
+    };
+    setWindowTitle(word("t", "Radar overlay correction"));
+    Label1->setText(word("1", "Heading"));
+    Label2->setText(word("2", "Range"));
+    Label3->setText(word("3", "Radar"));
+    ckSim->setText(word("4", "simulator"));
+    skipWord_ = word("5", "skip:");
+    ShowSkipped();
+}
+
+void TRadarDlg::ShowSkipped() {
+    txSkip->setText(skipWord_ + (lastSkipped_ ? QStringLiteral(" %1").arg(*lastSkipped_) : QStringLiteral(" --")));
 }
 
 void TRadarDlg::showEvent(QShowEvent* event) {
@@ -112,7 +131,8 @@ void TRadarDlg::LoadFromSettings() {
 
 void TRadarDlg::ShowStatistics(int compositionMs, unsigned skipped) {
     txTime->setText(QString::asprintf("%d ms.", compositionMs));
-    txSkip->setText(QString::asprintf("skip: %u", skipped));
+    lastSkipped_ = skipped;
+    ShowSkipped();
 }
 
 void TRadarDlg::tbHeadChange() {

@@ -8,6 +8,7 @@
 // and 3 give "172.31.254.3"); the simulator's is this station's own address on that
 // network, else 127.0.0.1.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QCheckBox>
@@ -52,6 +53,9 @@ public:
     // The composition time and skipped revolutions (the display tick, while visible).
     void ShowStatistics(int compositionMs, unsigned skipped);
 
+    // The caption, the labels and the skip count's word in the language in use.
+    void WordTexts();
+
     void FormShow();
     void tbHeadChange();
     void tbRangeChange();
@@ -64,9 +68,12 @@ protected:
 
 private:
     std::string SimulatorAddress() const;
+    void ShowSkipped();
 
     std::string radarNetwork_ = kDefaultRadarNetwork;
     std::string ownAddress_;
     std::string addressBeforeSimulator_;
     std::function<bool()> overlayOn_;
+    QString skipWord_;
+    std::optional<unsigned> lastSkipped_;
 };

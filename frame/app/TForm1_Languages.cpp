@@ -25,6 +25,7 @@
 #include "chartdata/windows/TSupplementaryDlg.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartmaint/ManualUpdateManager.h"
+#include "chartmaint/TKv93Update.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MessageBox.h"
@@ -48,6 +49,7 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/Trace.h"
+#include "sensors/TRadarDlg.h"
 
 namespace {
 
@@ -272,6 +274,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
     // Manual Update's attribute names.
     if (FormMU != nullptr) manupdate::WordAttributes(FormMU->ListMUAttributes);
+    // The chart library.
+    if (FormCC != nullptr) FormCC->WordTexts();
+    // The chart-database update window.
+    if (auto* update = dynamic_cast<TKv93Update*>(Kv93Update.data())) update->Panel()->WordTexts();
     // The alerts window's column heads.
     if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.
@@ -296,6 +302,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
         WordNoLimitDates(window);
     // The shown information window's keys follow the new language.
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
+    // The own ship's pages of the target window.
+    if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
     // The target window shown takes its title in the new language.
     if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 
@@ -313,6 +321,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     WordTrackButton(btnTrack);
     WordRouteDangerButton(*this);
     if (ReplayDlg != nullptr) ReplayDlg->WordSpeedButton();
+    // The radar overlay correction window.
+    if (RadarDlg != nullptr) RadarDlg->WordTexts();
     // The radar button keeps saying that no picture comes, in the new words, and takes
     // the new overlay caption and hint when the picture comes back.
     if (radarPictureMissingShown_) {

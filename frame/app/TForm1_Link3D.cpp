@@ -186,7 +186,7 @@ void TForm1::Build3DPage() {
         connect(dots[i], &QRadioButton::clicked, this, [this] { rb3DDot5Click(); });
     }
 
-    PageLabel(page, QStringLiteral("Exaggeration"), 4, 284, 80);
+    PageLabel(page, QStringLiteral("Exaggeration"), 4, 284, 80)->setObjectName(QStringLiteral("tx3DDepth"));
     ed3DDepth = PageEdit(page, "ed3DDepth", 88, 284, 40);
     ud3DDepth = PageUpDown(page, "ud3DDepth", 128, 284);
 

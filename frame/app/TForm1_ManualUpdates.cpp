@@ -15,6 +15,7 @@
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/TForm1.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsFile.h"
 
 namespace {
@@ -88,8 +89,10 @@ void TForm1::cmbSetupChange() {
             } else if (ServiceMode) {
                 RadarDlg->show();
             } else {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("Note !"),
-                                QStringLiteral("Option only allowed in Servicemode!"), QMessageBox::Ok, this);
+                QMessageBox box(
+                    QMessageBox::Warning, QString::fromStdString(LanguageFileText("MenuSetup", "n1", "Note !")),
+                    QString::fromStdString(LanguageFileText("MenuSetup", "n2", "Option only allowed in Servicemode!")),
+                    QMessageBox::Ok, this);
                 box.setWindowFlag(Qt::WindowStaysOnTopHint);
                 box.exec();
                 QCursor::setPos(cmbSetup->mapToGlobal(cmbSetup->rect().center()));

@@ -752,6 +752,46 @@ TEST_F(AisTargetsWiringTest, TheTargetWindowTakesThePointerItsTitleAndTheTrackCo
     EXPECT_EQ(f.Keypad.KeypadMode, 0) << "the control keyboard still types after the window closed";
 }
 
+// In Norwegian the own ship's page is titled in Norwegian and its voyage data page, from
+// "Change", names its fields and buttons in Norwegian; English chosen while that page is
+// open words them and the title in English at once.
+TEST_F(AisTargetsWiringTest, TheOwnShipsPagesSpeakTheLanguageChosen) {
+    ASSERT_NO_FATAL_FAILURE(StartInNorwegian());
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(kOwnAisSlot));
+    TArpaDlg& w = *ArpaDlg;
+    ASSERT_TRUE(w.txOwnAis->isVisible());
+    EXPECT_EQ(w.txOwnAis->text().toStdString(), Norwegian("ArpaDlg", "1a"));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOwn));
+    const struct {
+        const char* control;
+        const char* norwegian;
+        const char* english;
+    } texts[] = {
+        {"lbOwnType", "Type:", "Type:"},
+        {"lbOwnDest", "Destinasjon:", "Destination:"},
+        {"lbOwnCargo", "Farlig last:", "Hzd.cargo:"},
+        {"lbOwnDraught", "Dypgang:", "Draught:"},
+        {"lbOwnPersons", "Personer:", "Persons:"},
+        {"lbDraughtNote", "m (25.5: 25,5 m eller mer)", "m (25.5: 25.5 m or more)"},
+        {"btnCancel", "Avbryt", "Cancel"},
+        {"btnSet", "Bruk", "Set"},
+    };
+    const auto shown = [&](const char* name) {
+        QWidget* control = w.findChild<QWidget*>(QString::fromLatin1(name));
+        if (control == nullptr || !control->isVisible()) return std::string("(not shown)");
+        if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text().toStdString();
+        return std::string("(no caption)");
+    };
+    for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.norwegian) << t.control;
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(w.isVisible());
+    for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.english) << t.control;
+    EXPECT_EQ(w.txOwnAis->text(), QStringLiteral("Own ship AIS data"));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnCancel));
+}
+
 // A transponder's report of another MMSI than the own one (none is set up) is not the own
 // ship's: its page shows no heading, rate of turn or status the program never had.
 TEST_F(AisTargetsWiringTest, AnotherTranspondersReportFillsNoOwnShipPage) {

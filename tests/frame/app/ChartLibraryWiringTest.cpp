@@ -8,12 +8,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartdata/windows/ChartWindowHost.h"
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartmaint/ChartCatalogue.h"
@@ -101,7 +104,107 @@ protected:
     std::filesystem::path db;
 };
 
+// The shipped language files in the program folder: the Setup page's language box
+// offers them.
+class ChartLibraryLanguagesTest : public ChartLibraryWiringTest {
+protected:
+    void SetUp() override {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        ChartLibraryWiringTest::SetUp();
+    }
+    // An entry of the Setup page's list, chosen by keys; the list goes back to its heading.
+    void ChooseSetupEntry(const char* entry) {
+        ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
+        ASSERT_GE(form->cmbSetup->findText(QString::fromUtf8(entry)), 0) << entry;
+        (void)testsupport::ChooseByKeys(form->cmbSetup, QString::fromUtf8(entry));
+    }
+};
+
+// The caption of a shown label or button; what hides it otherwise.
+std::string ShownCaption(QWidget* window, const char* name) {
+    QWidget* control = window->findChild<QWidget*>(QString::fromLatin1(name));
+    if (control == nullptr) return "(none)";
+    if (!control->isVisible()) return "(not shown)";
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text().toStdString();
+    return "(no caption)";
+}
+
+struct Wording {
+    const char* control;
+    const char* norwegian;
+    const char* english;
+};
+
 }  // namespace
+
+// Norwegian chosen with the Setup page's language box: the chart library, opened from
+// the Setup page's list, names its scale bands and its S-57 page (from "Import S57") in
+// Norwegian, and English chosen while that page is open words it in English at once.
+// The chart-database update window does the same.
+TEST_F(ChartLibraryLanguagesTest, TheLibraryItsS57PageAndTheUpdateWindowFollowTheLanguage) {
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(ChooseSetupEntry("Kartbibliotek"));
+    ASSERT_TRUE(WaitFor([] { return FormCC->isVisible(); }));
+    ASSERT_TRUE(Loaded());
+    const Wording bands[] = {
+        {"CheckCCBOverview", "Oversikt", "Overview"},
+        {"CheckCCBWorld", "Verden", "World"},
+        {"CheckCCBGeneral", "Generell", "General"},
+        {"CheckCCBCoastal", "Kyst", "Coastal"},
+        {"CheckCCBCoastAppr", "Kyst / innseiling", "Coastal / Approach"},
+        {"CheckCCBApproach", "Innseiling", "Approach"},
+        {"CheckCCBHarbor", "Havn", "Harbor"},
+    };
+    for (const Wording& w : bands) EXPECT_EQ(ShownCaption(FormCC, w.control), w.norwegian) << w.control;
+
+    auto* import = FormCC->findChild<QPushButton*>(QStringLiteral("BtnCCImportS57"));
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(import));
+    ASSERT_EQ(FormCC->PageMode(), 1);
+    const Wording page[] = {
+        {"LblCCS57From", "Importer S57-data fra...", "Import S57 Data From..."},
+        {"BtnCCS57NewDatabase", "Opprett ny database", "Create new Database"},
+        {"BtnCCS57Close", "Lukk", "Close"},
+        {"LblCCS57Progress", "Fremdriftsmeldinger:", "Progress Messages:"},
+        {"CheckCCS57ErrorReport", "Slå av feilrapport", "Disable error report"},
+    };
+    for (const Wording& w : page) EXPECT_EQ(ShownCaption(FormCC, w.control), w.norwegian) << w.control;
+    EXPECT_EQ(ShownCaption(FormCC, "LabelCCS57ToDatabase").rfind("... til ", 0), 0u)
+        << ShownCaption(FormCC, "LabelCCS57ToDatabase");
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(FormCC->isVisible());
+    for (const Wording& w : page) EXPECT_EQ(ShownCaption(FormCC, w.control), w.english) << w.control;
+    EXPECT_EQ(ShownCaption(FormCC, "LabelCCS57ToDatabase").rfind("... to the ", 0), 0u)
+        << ShownCaption(FormCC, "LabelCCS57ToDatabase");
+    FormCC->close();
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(ChooseSetupEntry("Oppdatering av kartdatabasen"));
+    ASSERT_TRUE(WaitFor([&] { return form->Kv93Update != nullptr && form->Kv93Update->isVisible(); }));
+    QDialog* update = form->Kv93Update;
+    const auto* objects = update->findChild<QTreeWidget*>(QStringLiteral("lstUpdObjects"));
+    ASSERT_NE(objects, nullptr);
+    const Wording window[] = {
+        {"lblUpdDatabase", "Database:", "Database:"},
+        {"btnApplyS57Updates", "Bruk S-57-oppdateringer…", "Apply S-57 updates…"},
+    };
+    const char* heads[][2] = {
+        {"Oppdatering", "Update"}, {"Endring", "Change"}, {"Klasse", "Class"}, {"Celle", "Cell"}, {"Objekt", "Object"}};
+    for (const Wording& w : window) EXPECT_EQ(ShownCaption(update, w.control), w.norwegian) << w.control;
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(objects->headerItem()->text(column).toStdString(), heads[column][0]) << column;
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(update->isVisible());
+    for (const Wording& w : window) EXPECT_EQ(ShownCaption(update, w.control), w.english) << w.control;
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(objects->headerItem()->text(column).toStdString(), heads[column][1]) << column;
+    update->close();
+}
 
 TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMainViewsOverlay) {
     MapView* view = form->Chart()->RadarView(ChartViewId::Main);

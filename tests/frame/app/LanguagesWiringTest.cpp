@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -76,9 +77,11 @@
 #include "sensors/OwnShipState.h"
 #include "sensors/TDockingForm.h"
 #include "sensors/TNavtexDlg.h"
+#include "sensors/TRadarDlg.h"
 #include "sensors/TSimDlg.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/KeyboardChoice.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
@@ -1001,6 +1004,93 @@ TEST_F(LanguagesFullHdTest, NorskWordsTheConningObjectManualUpdateAndRadarWindow
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Lat"));
     ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUMetricsCancel));
     FormMU->hide();
+}
+
+// Outside service mode the Setup page's radar correction entry answers with its note in
+// Norwegian, the window left closed.
+TEST_F(LanguagesFullHdTest, OutsideServiceModeTheRadarCorrectionEntrySaysSoInTheLanguageChosen) {
+    InstallLanguageFiles();
+    ASSERT_NO_FATAL_FAILURE(::ChooseLanguage(*form, "norsk"));
+    ASSERT_FALSE(ServiceMode);
+    QString title, text;
+    testsupport::ModalScript script;
+    script.Then([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        ASSERT_TRUE(testsupport::ClickVisible(box->button(QMessageBox::Ok)));
+    });
+    const QString entry = QString::fromUtf8("Korreksjon av radaroverlegg");
+    ASSERT_GE(form->cmbSetup->findText(entry), 0);
+    (void)testsupport::ChooseByKeys(form->cmbSetup, entry);
+    ASSERT_TRUE(WaitFor([&] { return script.Done(); }));
+    EXPECT_EQ(title.toStdString(), "Merk !");
+    EXPECT_EQ(text.toStdString(), "Valget er bare tillatt i vedlikeholdsmodus!");
+    EXPECT_FALSE(RadarDlg->isVisible());
+}
+
+// A console of 1920 x 1080 pixels whose settings file puts it in service mode, with the
+// shipped language files.
+class LanguagesServiceModeTest : public DemoChartWindowTest {
+protected:
+    void SetUp() override {
+        if (!testsupport::UseOffscreenScreen(QSize(1920, 1080)))
+            GTEST_SKIP() << "needs a screen of its own size: run it alone (ctest does)";
+        DemoChartWindowTest::SetUp();
+        if (IsSkipped()) return;
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* file : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / file, folder.Path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        platform::IniFile settings(folder.Path() / "Zavivu.ini");
+        settings.WriteInteger("Setup", "service_mode", 1);
+        ASSERT_TRUE(settings.Save());
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+        StopLoopTimers(*form);
+    }
+    void TearDown() override {
+        DemoChartWindowTest::TearDown();
+        for (auto& text : LanguageTexts) text.clear();
+    }
+};
+
+// In service mode the radar correction window, opened from the Setup page's list, names
+// its caption, sliders, radar choice, simulator and skip count in Norwegian; English
+// chosen while it stands open words it in English at once.
+TEST_F(LanguagesServiceModeTest, TheRadarCorrectionWindowFollowsTheLanguage) {
+    ASSERT_NO_FATAL_FAILURE(::ChooseLanguage(*form, "norsk"));
+    ASSERT_TRUE(ServiceMode);
+    const QString entry = QString::fromUtf8("Korreksjon av radaroverlegg");
+    ASSERT_GE(form->cmbSetup->findText(entry), 0);
+    (void)testsupport::ChooseByKeys(form->cmbSetup, entry);
+    ASSERT_TRUE(WaitFor([] { return RadarDlg != nullptr && RadarDlg->isVisible(); }));
+    TRadarDlg& w = *RadarDlg;
+    const struct {
+        QWidget* control;  // nullptr: the window's title
+        const char* norwegian;
+        const char* english;
+    } texts[] = {
+        {nullptr, "Korreksjon av radaroverlegg", "Radar overlay correction"},
+        {w.Label1, "Kurs", "Heading"},
+        {w.Label2, "Avstand", "Range"},
+        {w.Label3, "Radar", "Radar"},
+        {w.ckSim, "simulator", "simulator"},
+        {w.txSkip, "utelatt:", "skip:"},
+    };
+    const auto shown = [&](QWidget* control) {
+        if (control == nullptr) return w.windowTitle().toStdString();
+        if (!control->isVisible()) return std::string("(not shown)");
+        // The skip count's word, whatever count it shows.
+        if (control == w.txSkip) return w.txSkip->text().section(QLatin1Char(' '), 0, 0).toStdString();
+        if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text().toStdString();
+        return std::string("(no caption)");
+    };
+    for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.norwegian) << t.english;
+    ASSERT_NO_FATAL_FAILURE(::ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(w.isVisible());
+    for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.english) << t.english;
 }
 
 // A greyed chart layer item tells why in the language chosen, also when the language is

@@ -171,6 +171,10 @@ TEST_F(SidePanelWholeTextsTest, TheToolPagesAndThe3DPageReadWholeInBothLanguages
         const auto* colour = f.Tab3D->findChild<QLabel*>(QStringLiteral("tx3DCont"));
         ASSERT_NE(colour, nullptr);
         EXPECT_EQ(colour->text(), QString::fromUtf8(std::string(language) == "norsk" ? "Farge" : "Colour"));
+        const auto* exaggeration = f.Tab3D->findChild<QLabel*>(QStringLiteral("tx3DDepth"));
+        ASSERT_NE(exaggeration, nullptr);
+        EXPECT_EQ(exaggeration->text(),
+                  QString::fromUtf8(std::string(language) == "norsk" ? "Overdrivelse" : "Exaggeration"));
         const std::vector<std::string> findings = PageFindings(f.Tab3D);
         EXPECT_TRUE(findings.empty()) << testsupport::Joined(findings);
     }
