@@ -291,7 +291,7 @@ geodesy::UnitPoint TForm1::OwnPositionUnits() const {
 // ---------------------------------------------------------------------------------------
 // Manager callbacks.
 
-std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string text) {
+std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string) {
     switch (code & 0xFF) {
         case viewevent::kRepaint:
             MainRepaintReported = true;
@@ -313,9 +313,6 @@ std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::i
                 MainRepaintReported = true;
             }
             break;
-        case viewevent::kTrace:
-            if (!text.empty()) platform::Trace(text);
-            break;
         case viewevent::kRouteCheckDone:
         case viewevent::kDatabasesChanged:
             PostChartNotice(ChartViewId::Main, code & 0xFF, v1, v2);
@@ -327,24 +324,21 @@ std::int32_t OnMainChartEvent(int code, std::int32_t v1, std::int32_t v2, std::i
     return 0;
 }
 
-std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string text) {
+std::int32_t OnMiniChartEvent(int code, std::int32_t v1, std::int32_t v2, std::int32_t, std::string) {
     const int c = code & 0xFF;
     if (c == viewevent::kPicture && ChartReady) MiniPictureReported = true;
-    if (c == viewevent::kTrace && !text.empty()) platform::Trace(text);
     if (c == viewevent::kLookAheadResult) PostChartNotice(ChartViewId::Mini, c, v1, v2);
     return 0;
 }
 
-std::int32_t OnServerChartEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
+std::int32_t OnServerChartEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string) {
     const int c = code & 0xFF;
     if (c == viewevent::kPicture && ChartReady) ServerPictureReported = true;
-    if (c == viewevent::kTrace && !text.empty()) platform::Trace(text);
     return 0;
 }
 
 std::int32_t OnMapManagerEvent(int code, std::int32_t, std::int32_t, std::int32_t, std::string text) {
     const int c = code & 0xFF;
-    if (c == managerevent::kTrace && !text.empty()) platform::Trace(text);
     if (c == managerevent::kProgress && frmSplash != nullptr) frmSplash->ShowProgress(text.c_str());
     return 0;
 }

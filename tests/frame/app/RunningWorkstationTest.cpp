@@ -6,6 +6,7 @@
 // ship's position is kept over a restart and the charts are drawn for today.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,22 @@ TEST_F(RunningWorkstationTest, TheWindowShowsWithItsFirstPictureAtTheFirstFix) {
     QTest::mouseMove(f.MapBox, QPoint(f.MapBox->width() / 4, f.MapBox->height() / 3));
     EXPECT_TRUE(WaitFor([&] { return f.txCursEBL->text() != QStringLiteral("---"); }, 10000));
     EXPECT_NE(f.txCursVRM->text(), QStringLiteral("---"));
+}
+
+// The log holds each line of the chart manager and the chart views once.
+TEST_F(RunningWorkstationTest, TheChartManagerAndViewsWriteEachLogLineOnce) {
+    Start();
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+    const auto lines = traces.Lines();
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("<MapManager::Init> Starting"), 1);
+    EXPECT_EQ(count("<MapManager::Init> Completed successfully"), 1);
+    // Each of the attached views starts once: the main chart, the mini map, the server view.
+    EXPECT_EQ(count("<MapView::Init> Starting"), 3);
 }
 
 TEST_F(RunningWorkstationTest, ThePacedStartRunsItsStagesInOrderAndShowsTheFirstPictureAtTheFirstFix) {
