@@ -18,7 +18,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,6 +67,22 @@ public:
 private:
     std::function<bool(QObject*, QEvent*)> hook_;
 };
+
+// Widens the help panel until its longest line shows whole, its right edge at most at
+// `right` (in its parent).
+void FitHelpPanelToItsLines(QWidget& panel, int right) {
+    auto* list = panel.findChild<QListWidget*>(QStringLiteral("F1Text"));
+    if (list == nullptr || panel.layout() == nullptr) return;
+    panel.layout()->activate();
+    // What lies beside the list's lines: the margins, the frames and the scroll bar.
+    const int around = panel.width() - list->viewport()->width() +
+                       (list->verticalScrollBar()->isVisible()
+                            ? 0
+                            : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    int wanted = list->sizeHintForColumn(0) + around;
+    wanted = std::min(wanted, right - panel.x());
+    if (wanted > panel.width()) panel.resize(wanted, panel.height());
+}
 
 bool Dropped(const QComboBox* box) { return box != nullptr && box->view() != nullptr && box->view()->isVisible(); }
 
@@ -411,6 +429,8 @@ void TForm1::RunKeyAction(QObject* sender, const KeyDecision& d, int key, Qt::Ke
             } else {
                 F1Panel->move(0, kHelpPanelTop);
                 F1Panel->show();
+                // Over the chart, clear of the side panel.
+                FitHelpPanelToItsLines(*F1Panel, MainPanel->isVisible() ? MainPanel->x() : Client->width());
                 F1Panel->raise();
             }
             break;

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -120,6 +121,38 @@ TEST_P(TracksWindowOnTheSmallScreenTest, TheTracksWindowOpensWithEveryGroupWhole
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TracksWindowOnTheSmallScreenTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "english" : "norsk");
+                         });
+
+class KeyboardHelpOnTheSmallScreenTest : public WatchOnTheSmallScreenTest, public ::testing::WithParamInterface<int> {};
+
+// F1 on the chart shows the keyboard help in the language chosen: every line whole, with
+// nothing to scroll sideways, and the panel on the chart left of the side panel.
+TEST_P(KeyboardHelpOnTheSmallScreenTest, F1ShowsEveryLineOfTheHelpWhole) {
+    ASSERT_NO_FATAL_FAILURE(StartInLanguage(GetParam()));
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, form->MapBox->rect().center()));
+    QTest::keyClick(form->MapBox, Qt::Key_F1);
+    ASSERT_TRUE(form->F1Panel->isVisible());
+    QApplication::processEvents();
+    auto* list = form->F1Panel->findChild<QListWidget*>(QStringLiteral("F1Text"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 20);
+    const QFontMetrics metrics(list->font());
+    const int room = list->viewport()->width();
+    for (int i = 0; i < list->count(); ++i) {
+        const QString line = list->item(i)->text();
+        EXPECT_LE(metrics.horizontalAdvance(line), room) << "cut: " << line.toStdString();
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the lines scroll sideways";
+    const QRect panel = GlobalRect(form->F1Panel);
+    EXPECT_LE(panel.right(), GlobalRect(form->MainPanel).left()) << "the help lies under the side panel";
+    EXPECT_GE(panel.left(), GlobalRect(form->MapPanel).left()) << Describe(panel);
+    QTest::keyClick(form->MapBox, Qt::Key_F1);
+    EXPECT_FALSE(form->F1Panel->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardHelpOnTheSmallScreenTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 0 ? "english" : "norsk");
                          });
