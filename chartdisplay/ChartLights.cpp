@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QStringList>
 
 #include "chartdisplay/DisplayGlobals.h"
 #include "chartdisplay/OverlayColors.h"
@@ -467,7 +468,7 @@ void ChartLights::DrawSelectedLightSectors(QPainter& painter) {
     painter.setPen(solid);
 }
 
-int ChartLights::DrawLightLabel(QPainter& painter, int i, bool hover) const {
+int ChartLights::DrawLightLabel(QPainter& painter, int i, bool hover, int* left) const {
     if (i < 0 || i >= std::min<int>(LightCount, static_cast<int>(FLights.size()))) return 0;
     const ChartLight& l = FLights[static_cast<std::size_t>(i)];
     const int x = l.pixel.x, y = l.pixel.y;
@@ -478,20 +479,34 @@ int ChartLights::DrawLightLabel(QPainter& painter, int i, bool hover) const {
     ctx.onChartBitmap = !hover;
     OverlayPainter op(painter, ctx);
     const QColor text = OverlayColour(6);
-    int width = 0;
-    if (hover && layers.labels) {
-        for (int k = 0; k < LightNameCount; ++k) {
-            if (!SamePosition(FLightNamePositions[static_cast<std::size_t>(k)], l.position)) continue;
-            const QString name = k < static_cast<int>(FLightNames.size())
-                                     ? QString::fromStdString(FLightNames[static_cast<std::size_t>(k)])
-                                     : QString();
-            width = std::max(width, op.DrawLabel(x + 8, text, name, OverlayPainter::LabelBoxColour(), y - 19));
-        }
-    }
-    if (hover && !layers.labels) return 0;
     const QString label = QString::fromStdString(LightLabelText(l));
-    if (hover) return std::max(width, op.DrawLabel(x + 8, text, label, OverlayPainter::LabelBoxColour(), y));
-    return op.DrawLabel(x + 15, text, label, QColor(), y - 6);
+    if (!hover) {
+        if (left != nullptr) *left = x + 15;
+        return op.DrawLabel(x + 15, text, label, QColor(), y - 6);
+    }
+    if (!layers.labels) return 0;
+    QStringList names;
+    for (int k = 0; k < LightNameCount; ++k) {
+        if (!SamePosition(FLightNamePositions[static_cast<std::size_t>(k)], l.position)) continue;
+        names.append(k < static_cast<int>(FLightNames.size())
+                         ? QString::fromStdString(FLightNames[static_cast<std::size_t>(k)])
+                         : QString());
+    }
+    // The boxes stand right of the light; where the chart in sight ends before the widest
+    // of them, left of it, and where that leaves the chart too, against its right edge.
+    int boxWidth = OverlayPainter::LabelRect(0, label, 0).width();
+    for (const QString& name : names) boxWidth = std::max(boxWidth, OverlayPainter::LabelRect(0, name, 0).width());
+    const int right = seenRight >= 0 ? std::min(seenRight, clientRect.right() + 1) : clientRect.right() + 1;
+    int lx = x + 8;
+    if (lx + boxWidth > right) {
+        lx = x - 8 - boxWidth;
+        if (lx < clientRect.left()) lx = std::max(clientRect.left(), right - boxWidth);
+    }
+    if (left != nullptr) *left = lx;
+    int width = 0;
+    for (const QString& name : names)
+        width = std::max(width, op.DrawLabel(lx, text, name, OverlayPainter::LabelBoxColour(), y - 19));
+    return std::max(width, op.DrawLabel(lx, text, label, OverlayPainter::LabelBoxColour(), y));
 }
 
 bool ChartLights::DrawPlacedLightLabel(QPainter& painter, int i, std::vector<QRect>& placed) const {

@@ -136,7 +136,10 @@ public:
     // --- inputs, set by the main window before the operations ----------------------------
     const IChartViewForDisplay* view = nullptr;  // main view, for pixels of positions
     QRect clientRect;                            // FClientRect
-    float chartRotation = 0.0f;                  // FChartRotation, degrees
+    // Right edge (exclusive) of the part of the chart in sight, where a window over the
+    // chart's right side begins; -1: the client rectangle's right edge.
+    int seenRight = -1;
+    float chartRotation = 0.0f;  // FChartRotation, degrees
     LightLayerItems layers;
     IntPoint testPoint;           // CursorPixel while a route is drawn or edited, else OwnShipPixel
     geodesy::UnitPoint observer;  // FCursorPos / own position / view centre, as the test point
@@ -172,9 +175,11 @@ public:
     // around the observer.
     void DrawSelectedLightSectors(QPainter& painter);
     // The label of light i: on the chart bitmap at (x + 15, y - 6) without a box, or
-    // (hover) on the frame with the light's names; the width drawn (hover: the larger
-    // of the name and the label, 0 when nothing was drawn).
-    int DrawLightLabel(QPainter& painter, int i, bool hover) const;
+    // (hover) on the frame with the light's names, right of the light, or left of it
+    // where the chart in sight ends before the label; the width drawn (hover: the larger
+    // of the name and the label, 0 when nothing was drawn). `left` takes the labels' left
+    // edge.
+    int DrawLightLabel(QPainter& painter, int i, bool hover, int* left = nullptr) const;
     // The label of light i on the chart bitmap beside the light, on the first of its
     // right, left, upper and lower sides where it covers none of the `placed`
     // rectangles (which then take it); none free: not drawn (the hover label shows it).

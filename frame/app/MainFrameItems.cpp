@@ -161,6 +161,10 @@ void MainFrameItems::PrepareLights() {
     ChartCore* chart = form_.Chart();
     Lights.view = chart != nullptr ? chart->DisplayView(ChartViewId::Main) : nullptr;
     Lights.clientRect = frame.clientRect;
+    // The side panel lies over the chart's right part: the chart in sight ends at its edge.
+    Lights.seenRight = form_.MainPanel != nullptr && form_.MainPanel->isVisible() && form_.MapPanel != nullptr
+                           ? form_.MainPanel->x() - form_.MapPanel->x()
+                           : -1;
     Lights.chartRotation = frame.chartRotation;
     Lights.layers.texts = ItemTicked(form_.cklChart, kItemLightTexts);
     Lights.layers.labels = ItemTicked(form_.cklChart, kItemLightLabels);
@@ -256,9 +260,10 @@ void MainFrameItems::LightItems(OverlayPainter& op, bool newData) {
     }
     // Label of the light under the pointer.
     if (LightHoverIndex >= 0 && LightHoverIndex < Lights.LightCount) {
-        const int w = Lights.DrawLightLabel(op.Painter(), LightHoverIndex, true);
+        int left = 0;
+        const int w = Lights.DrawLightLabel(op.Painter(), LightHoverIndex, true, &left);
         const IntPoint p = Lights.FLights[static_cast<std::size_t>(LightHoverIndex)].pixel;
-        ExtendRedrawBounds(p.x + 8, p.y - 20, p.x + 8 + w + 15, p.y + 25);
+        ExtendRedrawBounds(std::min(left, p.x + 8), p.y - 20, std::max(left, p.x + 8) + w + 15, p.y + 25);
     }
 }
 

@@ -224,4 +224,48 @@ TEST_F(WatchOnTheSmallScreenTest, ALightsLabelLeavesWithTheBearingToolAndThePoin
     QTest::mouseMove(form->Daylight, form->Daylight->rect().center());
 }
 
+// A light just left of the side panel: the label of its name and character, shown while
+// the pointer rests on it, stands whole in the chart in sight, none of it drawn under the
+// side panel.
+TEST_F(WatchOnTheSmallScreenTest, ALightsLabelAtTheSidePanelStandsWholeInTheChartInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 0.0f));
+    ASSERT_NO_FATAL_FAILURE(TickLayer(11));  // light labels
+    // Annapolis Harbor Lighted Buoy 2, brought 30 pixels left of the side panel.
+    const geodesy::LatLon buoy{38.9418108, -76.4261103};
+    ASSERT_TRUE(ShowChartAt(buoy.lat, buoy.lon, 22000));
+    const int seenRight = form->MainPanel->mapToGlobal(QPoint(0, 0)).x() - form->MapBox->mapToGlobal(QPoint(0, 0)).x();
+    ASSERT_LT(seenRight, form->MapBox->width()) << "the side panel does not lie over the chart";
+    const QPoint first = PixelOf(buoy);
+    const IntPoint centre{form->MapBox->width() / 2 - (seenRight - 30 - first.x()), form->MapBox->height() / 2};
+    geodesy::UnitPoint moved{};
+    ASSERT_TRUE(form->Chart()->DisplayView(ChartViewId::Main)->PixelToPosition(centre, moved));
+    const geodesy::LatLon there = geodesy::FromUnits(moved);
+    ASSERT_TRUE(ShowChartAt(there.lat, there.lon, 22000));
+    Ticks();
+    const QPoint light = PixelOf(buoy);
+    ASSERT_NEAR(light.x(), seenRight - 30, 3);
+    const QPoint away = light + QPoint(-300, 200);
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, away));
+    // The rows of the label, across the whole chart box.
+    const QRect rows(0, light.y() - 30, form->MapBox->width(), 60);
+    const auto picture = [&] {
+        Ticks();
+        return form->Frame().FrameBitmap().copy(rows);
+    };
+    QTest::mouseMove(form->MapBox, away);
+    const QImage plain = picture();
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, light));
+    QTest::mouseMove(form->MapBox, light + QPoint(1, 1));
+    QTest::mouseMove(form->MapBox, light);
+    const QImage hovered = picture();
+    const QRect inSight(0, 0, light.x() - 8, rows.height());
+    const QRect underPanel(seenRight, 0, rows.width() - seenRight, rows.height());
+    EXPECT_GT(Differing(hovered.copy(inSight), plain.copy(inSight)), 400) << "no label beside the light";
+    EXPECT_EQ(Differing(hovered.copy(underPanel), plain.copy(underPanel)), 0) << "the label runs under the side panel";
+    QTest::mouseMove(form->MapBox, away);
+    EXPECT_LT(Differing(picture(), plain), 100) << "the label stayed on the chart";
+}
+
 }  // namespace
