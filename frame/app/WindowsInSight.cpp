@@ -688,11 +688,9 @@ bool WindowsInSight::KeepClear(QWidget* w) {
     // height, so that the ship stays in sight.
     if (clear && w == static_cast<QWidget*>(WpDlg) && !WpDlg->KeysOverRowsShown()) ShortenOffOwnShip(w);
     // The weather panel grows over the chart with its pages, and opens with the room of its
-    // largest: where that hides the own ship or the leg ahead, it stands where the chart
-    // leaves them in sight.
-    if (clear && w == static_cast<QWidget*>(WeatherDlg2)) {
-        if (const std::optional<QPoint> away = AwayFromRouteAhead(w, keptAndBars)) w->move(*away);
-    }
+    // largest: where that hides the own ship, the leg ahead or another open window, it
+    // stands where the chart leaves them in sight.
+    if (clear && w == static_cast<QWidget*>(WeatherDlg2)) PlaceWeatherPanel(w, keptAndBars);
     // The maritime calculator opens at the chart's bottom left, beside the alarm list when
     // it is open: on a smaller screen it lay there over the own ship. It stands where the
     // chart leaves the ship in sight, where the chart has such a place.
@@ -743,32 +741,54 @@ std::optional<QPoint> WindowsInSight::AwayFromOwnShip(const QWidget* w, const QR
     return FreePlace(frame.size(), GlobalRect(form->MapPanel), keptAndShip, others, frame.topLeft());
 }
 
-std::optional<QPoint> WindowsInSight::AwayFromRouteAhead(const QWidget* w, const std::vector<QRect>& kept) const {
+void WindowsInSight::PlaceWeatherPanel(QWidget* w, const std::vector<QRect>& kept) {
     const auto* form = static_cast<const TForm1*>(main_.data());
-    if (form == nullptr || !Shown(form->MapPanel)) return std::nullopt;
+    if (form == nullptr || !Shown(form->MapPanel)) return;
     const QRect frame = w->frameGeometry();
     const std::optional<QRect> ship = OwnShipPlace(form);
     const std::vector<QRect> leg = LegAheadPlaces(form);
-    const bool overShip = ship && ship->intersects(frame);
-    const bool overLeg = std::any_of(leg.begin(), leg.end(), [&](const QRect& p) { return p.intersects(frame); });
-    if (!overShip && !overLeg) return std::nullopt;
-    std::vector<QRect> others;
+    const auto over = [](const std::vector<QRect>& places, const QRect& r) {
+        return std::any_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(r); });
+    };
+    // The other shown windows; those standing free over the chart move off the panel
+    // themselves, so only the rest make it move.
+    std::vector<QRect> others, fixedOthers;
     for (QWidget* other : QApplication::topLevelWidgets()) {
-        if (other != w && GivesWay(other)) others.push_back(other->frameGeometry());
+        if (other == w || !GivesWay(other)) continue;
+        bool owned = false;
+        for (QWidget* p = other->parentWidget(); p != nullptr && !owned; p = p->parentWidget()) owned = p == w;
+        if (owned) continue;
+        others.push_back(other->frameGeometry());
+        if (!StandsFree(other)) fixedOthers.push_back(other->frameGeometry());
     }
+    const bool overShip = ship && ship->intersects(frame);
+    if (!overShip && !over(leg, frame) && !over(fixedOthers, frame)) return;
     const QRect chart = GlobalRect(form->MapPanel);
     std::vector<QRect> keptAndShip = kept;
     if (ship) keptAndShip.push_back(*ship);
-    // Clear of the leg too where the chart has such a place over no other window; else
-    // clear of the ship alone, over as little of the others as it can.
     std::vector<QRect> keptAndRoute = keptAndShip;
     keptAndRoute.insert(keptAndRoute.end(), leg.begin(), leg.end());
-    if (const std::optional<QPoint> clear = FreePlace(frame.size(), chart, keptAndRoute, others, frame.topLeft())) {
-        const QRect at(*clear, frame.size());
-        if (std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(at); })) return clear;
+    const auto coveredArea = [&](const QRect& r) {
+        long long area = 0;
+        for (const QRect& o : others) {
+            const QRect common = o.intersected(r);
+            area += static_cast<long long>(common.width()) * common.height();
+        }
+        return area;
+    };
+    // Whole, clear of the ship, the leg ahead and every other window; else clear of the
+    // ship and the other windows, the leg covered.
+    for (const std::vector<QRect>* keep : {&keptAndRoute, &keptAndShip}) {
+        if (const std::optional<QPoint> clear = FreePlace(frame.size(), chart, *keep, others, frame.topLeft());
+            clear && !over(others, QRect(*clear, frame.size()))) {
+            w->move(*clear);
+            return;
+        }
     }
-    if (!overShip) return std::nullopt;
-    return FreePlace(frame.size(), chart, keptAndShip, others, frame.topLeft());
+    // Else clear of the ship, over as little of the others as it can.
+    if (const std::optional<QPoint> least = FreePlace(frame.size(), chart, keptAndShip, others, frame.topLeft());
+        least && (overShip || coveredArea(QRect(*least, frame.size())) < coveredArea(frame)))
+        w->move(*least);
 }
 
 void WindowsInSight::ShortenOffOwnShip(QWidget* w) {

@@ -76,10 +76,11 @@ private:
     // the ship, in the chart; none when it leaves the ship in sight or the chart has no
     // such place.
     std::optional<QPoint> AwayFromOwnShip(const QWidget* w, const QRect& frame, const std::vector<QRect>& kept) const;
-    // Where a window over the own ship or the monitored leg ahead stands instead, clear of
-    // `kept`, in the chart; none when it leaves both in sight or the chart has no room
-    // clear of the ship.
-    std::optional<QPoint> AwayFromRouteAhead(const QWidget* w, const std::vector<QRect>& kept) const;
+    // Moves the weather panel, where it lies over the own ship, the monitored leg ahead or
+    // another open window, to where the chart leaves them in sight, clear of `kept`: over
+    // no other window where the chart has such a place, else over as little of them as it
+    // can, clear of the ship.
+    void PlaceWeatherPanel(QWidget* w, const std::vector<QRect>& kept);
     // A window at the chart's foot over the own ship gives up height (its foot stays), no
     // lower than its least, so that the ship stays in sight above it.
     void ShortenOffOwnShip(QWidget* w);

@@ -2315,3 +2315,50 @@ INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenRouteTableTest, ::testing::Values(Q
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+namespace {
+
+class WeatherPanelRoomTest : public CoveringTableTest {
+protected:
+    // The weather panel opened by its button, past the notice it shows without a forecast.
+    void OpenWeatherPanel() {
+        ASSERT_TRUE(ClickSeen(form->ToolButton(QStringLiteral("WeatherBtn"))));
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+        if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+            ASSERT_TRUE(ClickSeen(WeatherDlg2->btnMessageOk));
+        QApplication::processEvents();
+    }
+    static std::string Where(const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    }
+};
+
+}  // namespace
+
+// The maritime calculator open, the weather panel opened by its button stands clear of it,
+// both windows' controls in sight, the own ship too.
+TEST_P(WeatherPanelRoomTest, ThePanelOpenedAfterTheCalculatorLeavesItsControlsInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    QToolButton* calc = f.ToolButton(QStringLiteral("CalcBtn"));
+    ASSERT_TRUE(ClickSeen(calc));
+    ASSERT_TRUE(WaitFor([] { return MarCalc->isVisible(); }));
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenWeatherPanel());
+    const QRect panel = WeatherDlg2->frameGeometry();
+    SCOPED_TRACE("panel " + Where(panel) + ", calculator " + Where(MarCalc->frameGeometry()));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(panel)) << "the panel leaves the chart";
+    EXPECT_FALSE(panel.intersects(ShipOnScreen())) << "the panel covers the own ship";
+    EXPECT_TRUE(Clear(WeatherDlg2, {MarCalc}));
+    ControlsInSight(MarCalc);
+    ControlsInSight(WeatherDlg2);
+    ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(ClickSeen(calc));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WeatherPanelRoomTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
