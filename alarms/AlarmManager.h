@@ -129,9 +129,11 @@ public:
     void SetSuspended(bool on);
     bool IsSuspended() const { return suspended_; }
 
-    // The alarm check boxes; only stored, read by EvaluateChartDangers.
-    void SetCautionAreaAudible(bool on) { cautionAreaAudible_ = on; }
-    void SetRestrictedAreaAudible(bool on) { restrictedAreaAudible_ = on; }
+    // The alarm check boxes, read by EvaluateChartDangers. The caution-area switches also
+    // apply to the caution areas listed and not yet acknowledged: they sound or go quiet
+    // with the switch, not only when found anew.
+    void SetCautionAreaAudible(bool on);
+    void SetRestrictedAreaAudible(bool on);
     void SetPossibleDangerAudible(bool on) { possibleDangerAudible_ = on; }
     void SetAntigroundingEnabled(bool on) { antigroundingEnabled_ = on; }
     void SetAntigroundingAudible(bool on) { antigroundingAudible_ = on; }
@@ -172,6 +174,8 @@ private:
     // Shows or withdraws the "Alarm list full" warning; true when the list changed.
     bool UpdateListFull();
     void Notify();
+    // Listed, unacknowledged caution areas made audible or silent by the switches.
+    void FollowCautionAreaSwitches();
 
     double Now() const;
 

@@ -102,6 +102,7 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
             if (Raise(alarmkey::kCautionArea, alarmcode::kCaution, GetObjectClassName(object.classCode), audible,
                       nullptr, &object.key, &object.databaseName)) {
                 changed = true;
+                list_.back().restrictedArea = object.classCode == kRestrictedAreaClass;
                 found.insert(list_.back().listing);
             }
         }
@@ -124,5 +125,28 @@ void AlarmManager::EvaluateChartDangers(const DangerList* dangers, const DangerL
     }
 
     changed = UpdateListFull() || changed;
+    if (changed) Notify();
+}
+
+void AlarmManager::SetCautionAreaAudible(bool on) {
+    cautionAreaAudible_ = on;
+    FollowCautionAreaSwitches();
+}
+
+void AlarmManager::SetRestrictedAreaAudible(bool on) {
+    restrictedAreaAudible_ = on;
+    FollowCautionAreaSwitches();
+}
+
+void AlarmManager::FollowCautionAreaSwitches() {
+    bool changed = false;
+    for (TAlarm& a : list_) {
+        if (a.code != alarmcode::kCaution || a.key != alarmkey::kCautionArea || a.acknowledged || !a.active) continue;
+        const bool audible = (a.restrictedArea && restrictedAreaAudible_) || cautionAreaAudible_;
+        if (a.audible != audible) {
+            a.audible = audible;
+            changed = true;
+        }
+    }
     if (changed) Notify();
 }

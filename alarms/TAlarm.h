@@ -40,9 +40,10 @@ struct TAlarm {
     bool isEvent = false;       // event kind, or a code without a kind
     bool active = false;        // the condition is present
     bool acknowledged = false;
-    bool audible = false;   // sounds while unacknowledged
-    ObjectKey objectId{};   // chart object behind a caution-area alarm
-    std::string extraText;  // chart database holding that object
+    bool audible = false;         // sounds while unacknowledged
+    ObjectKey objectId{};         // chart object behind a caution-area alarm
+    bool restrictedArea = false;  // that object is a restricted area
+    std::string extraText;        // chart database holding that object
     // Order of listing, increasing. The list is kept in this order rather than by
     // the wall-clock time, which steps when the ship's clock or time zone is changed.
     std::uint64_t listing = 0;

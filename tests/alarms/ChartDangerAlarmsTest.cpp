@@ -117,6 +117,40 @@ TEST_F(ChartDangerAlarmsTest, OneCautionAlarmPerObject) {
     EXPECT_EQ(alarmtest::notifications, before);
 }
 
+// The switches ticked or unticked while caution areas are listed: the ones not yet
+// acknowledged sound or go quiet with them; an acknowledged one stays quiet.
+TEST_F(ChartDangerAlarmsTest, ListedCautionAreasFollowTheirSwitches) {
+    const DangerList cautions{Found(kRestrictedArea, 1), Found(kAnchorageArea, 2), Found(kAnchorageArea, 3)};
+    manager.EvaluateChartDangers(nullptr, &cautions, false);
+    ASSERT_EQ(Cautions().size(), 3u);
+    manager.AcknowledgeAlarm(1524, 524, &cautions[2].key);
+    const auto audible = [&] {
+        std::vector<bool> out;
+        for (const TAlarm* a : Cautions()) out.push_back(a->audible);
+        return out;
+    };
+    ASSERT_EQ(audible(), (std::vector<bool>{false, false, false}));
+
+    struct Step {
+        const char* name;
+        bool caution, restricted;
+        std::vector<bool> expected;  // restricted area, anchorage, acknowledged anchorage
+    };
+    const Step steps[] = {
+        {"caution areas ticked", true, true, {true, true, false}},
+        {"caution areas unticked", false, true, {true, false, false}},
+        {"restricted areas unticked", false, false, {false, false, false}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = alarmtest::notifications;
+        manager.SetCautionAreaAudible(step.caution);
+        manager.SetRestrictedAreaAudible(step.restricted);
+        EXPECT_EQ(audible(), step.expected);
+        EXPECT_GT(alarmtest::notifications, before) << "the list and the banner are not told";
+    }
+}
+
 TEST_F(ChartDangerAlarmsTest, CautionNoLongerFoundIsClearedLikeAnyCondition) {
     const DangerList both{Found(kRestrictedArea, 1), Found(kAnchorageArea, 2)};
     manager.EvaluateChartDangers(nullptr, &both, false);
