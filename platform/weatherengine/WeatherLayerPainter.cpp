@@ -421,13 +421,19 @@ void DrawAlarmZone(QPainter& p, const WeatherView& view, const WeatherSnapshot& 
         p.setBrush(Qt::NoBrush);
     }
     const double hl = std::fabs(g->latStep) / 2.0, hn = g->lonStep / 2.0;
+    // A node's cell reaches half a step to each side, but no further than the grid's outer
+    // nodes: beyond them the forecast has no value (a global grid's columns go round).
+    const double gridSouth = std::max(-90.0, std::min(g->Lat(0), g->Lat(g->nj - 1)));
+    const double gridNorth = std::min(90.0, std::max(g->Lat(0), g->Lat(g->nj - 1)));
     for (int i : w.columns) {
         if (Stopped(stop)) break;
         for (int j = w.j0; j <= w.j1; ++j) {
             if (!data.NodeInZone(expression, *g, i, j, s.time)) continue;
             const double lat = g->Lat(j), lon = g->Lon(i);
-            const double south = std::max(-90.0, lat - hl), north = std::min(90.0, lat + hl);
-            const QPointF a = view.ToWindow(south, lon - hn), b = view.ToWindow(north, lon + hn);
+            const double south = std::max(gridSouth, lat - hl), north = std::min(gridNorth, lat + hl);
+            const double west = g->global ? lon - hn : std::max(g->Lon(0), lon - hn);
+            const double east = g->global ? lon + hn : std::min(g->Lon(g->ni - 1), lon + hn);
+            const QPointF a = view.ToWindow(south, west), b = view.ToWindow(north, east);
             p.drawRect(QRectF(a, b).normalized());
         }
     }

@@ -177,7 +177,9 @@ TEST(WeatherDatabase, AlarmZoneOnRouteAndChartCoverTheSameCells) {
     for (size_t k = 0; k < route.size(); ++k)
         EXPECT_EQ(route[k].result, expected[k]) << route[k].latitude << " " << route[k].longitude;
 
-    // The drawn zone: red over exactly the strong nodes' cells.
+    // The drawn zone: red over exactly the strong nodes' cells, and only where the grid has
+    // values: a strong node on the grid's edge paints no half cell beyond it, where the
+    // route above finds no data.
     WeatherDrawSettings settings;
     settings.time = kT0 + 0.1;
     settings.expression = expression.Expression();
@@ -191,13 +193,13 @@ TEST(WeatherDatabase, AlarmZoneOnRouteAndChartCoverTheSameCells) {
     }
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 4; ++i)
-            for (double dy : {0.0, 0.45, -0.45})
-                for (double dx : {0.0, 0.45, -0.45}) {
+            for (double dy : {0.02, 0.45, -0.02, -0.45})
+                for (double dx : {0.02, 0.45, -0.02, -0.45}) {
                     const double lat = j + dy, lon = i + dx;
-                    if (lat < 0 || lat > 2 || lon < 0 || lon > 3) continue;
+                    const bool inside = lat >= 0 && lat <= 2 && lon >= 0 && lon <= 3;
                     const QPoint px = view.ToWindow(lat, lon).toPoint();
                     const bool red = image.pixelColor(px) != QColor(Qt::white);
-                    EXPECT_EQ(red, kStrong[j][i]) << "node " << i << "," << j << " at " << lat << " " << lon;
+                    EXPECT_EQ(red, inside && kStrong[j][i]) << "node " << i << "," << j << " at " << lat << " " << lon;
                 }
     // Outside the grid's cells nothing is drawn.
     EXPECT_EQ(image.pixelColor(view.ToWindow(2.8, 1).toPoint()), QColor(Qt::white));
