@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPainter>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -264,15 +265,31 @@ TEST_F(ChartLayersWorkstationTest, EveryItemChangesThePictureWhereItsObjectsLieO
         // known, and the ship's items would change the frames of the rows after it.
         {11, "the label of the light under the pointer", kHarbourBuoyLat, kHarbourBuoyLon, 22000, Frame},
     };
-    QRect area;  // the part of the picture compared; all of it when empty
-    auto picture = [&f, &area](Picture p) {
+    std::vector<QRect> areas;  // the parts of the picture compared; all of it when none
+    auto picture = [&f, &areas](Picture p) {
         f.iTimers1Timer1();
-        return (p == Chart ? f.Frame().ChartBitmap() : f.Frame().FrameBitmap()).copy(area);
+        const QImage whole = p == Chart ? f.Frame().ChartBitmap() : f.Frame().FrameBitmap();
+        if (areas.empty()) return whole;
+        // The parts side by side in one picture.
+        int width = 0, height = 0;
+        for (const QRect& a : areas) {
+            width += a.width();
+            height = std::max(height, a.height());
+        }
+        QImage parts(width, height, QImage::Format_ARGB32);
+        parts.fill(Qt::black);
+        QPainter painter(&parts);
+        int x = 0;
+        for (const QRect& a : areas) {
+            painter.drawImage(x, 0, whole.copy(a));
+            x += a.width();
+        }
+        return parts;
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("item " + std::to_string(r.item) + ": " + r.objects);
         ASSERT_TRUE(ShowChartAt(r.lat, r.lon, r.scale));
-        area = QRect();
+        areas.clear();
         if (r.item == 11) {
             // The ship a few cables south of the light, the chart left where the navigator
             // put it.
@@ -289,9 +306,10 @@ TEST_F(ChartLayersWorkstationTest, EveryItemChangesThePictureWhereItsObjectsLieO
             QTest::mouseMove(f.MapBox, QPoint(pixel.x - 60, pixel.y + 60));
             QTest::mouseMove(f.MapBox, QPoint(pixel.x, pixel.y));
             f.UpdateChartCursor();
-            // Where the label lies, beside the light: the lights' flashes, running with
-            // the ship's position known, stay out of the comparison.
-            area = QRect(pixel.x + 8, pixel.y - 20, 320, 45);
+            // Where the label lies, beside the light (right of it, or left where the right
+            // runs under the side panel): the lights' flashes, running with the ship's
+            // position known, stay out of the comparison.
+            areas = {QRect(pixel.x + 8, pixel.y - 20, 320, 45), QRect(pixel.x - 328, pixel.y - 20, 320, 45)};
         }
         const QImage before = picture(r.picture);
         ClickItem(r.item);
