@@ -49,7 +49,24 @@ namespace {
 
 using namespace runningworkstation;
 
-class RunningWorkstationTest : public RunningWorkstationFixture {};
+class RunningWorkstationTest : public RunningWorkstationFixture {
+protected:
+    // Started with a second GPS receiver on network input 2, whose GGA fixes are the second
+    // position; `port` is the free local port it listens on.
+    TForm1& StartWithASecondReceiver(quint16& port) {
+        QUdpSocket probe;
+        EXPECT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+        probe.close();
+        return Start([port](SettingsRecordData& s) {
+            s.port_active[13] = 1;  // network input 2
+            std::snprintf(s.tcp_adr[1], sizeof s.tcp_adr[1], "0.0.0.0");
+            s.tcp_port[1] = port;
+            s.sensor_port[1] = 14;
+            s.sensor_id[1] = 1;  // position 2: GGA
+        });
+    }
+};
 
 TEST_F(RunningWorkstationTest, TheChartFollowsTheShipAtItsChartsScale) {
     TForm1& f = Start();
@@ -406,17 +423,8 @@ TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
 TEST_F(RunningWorkstationTest, OnlyThePrimaryReceiverMovesTheShipWhicheverPositionIsChosen) {
     // Positions go out with thousandths of a minute.
     constexpr double kNmeaResolution = 2e-5;
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 port2 = probe.localPort();
-    probe.close();
-    TForm1& f = Start([port2](SettingsRecordData& s) {
-        s.port_active[13] = 1;  // network input 2
-        std::snprintf(s.tcp_adr[1], sizeof s.tcp_adr[1], "0.0.0.0");
-        s.tcp_port[1] = port2;
-        s.sensor_port[1] = 14;
-        s.sensor_id[1] = 1;  // position 2: GGA
-    });
+    quint16 port2 = 0;
+    TForm1& f = StartWithASecondReceiver(port2);
     QUdpSocket second;
     // Receiver 2 sends a GGA at (lat, lon); true once the workstation has it as Position 2 or
     // as the own ship.
@@ -525,17 +533,8 @@ TEST_F(RunningWorkstationTest, OnlyThePrimaryReceiverMovesTheShipWhicheverPositi
 TEST_F(RunningWorkstationTest, TheChosenPrimaryReceiverIsKeptOverARestart) {
     // Positions go out with thousandths of a minute.
     constexpr double kNmeaResolution = 2e-5;
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 port2 = probe.localPort();
-    probe.close();
-    TForm1* f = &Start([port2](SettingsRecordData& s) {
-        s.port_active[13] = 1;  // network input 2
-        std::snprintf(s.tcp_adr[1], sizeof s.tcp_adr[1], "0.0.0.0");
-        s.tcp_port[1] = port2;
-        s.sensor_port[1] = 14;
-        s.sensor_id[1] = 1;  // position 2: GGA
-    });
+    quint16 port2 = 0;
+    TForm1* f = &StartWithASecondReceiver(port2);
     QUdpSocket second;
     const auto gga = [](const geodesy::LatLon& p) {
         return Sentence("GPGGA,120000," + NmeaLatLon(p.lat, p.lon) + ",1,08,0.9,12.0,M,0.0,M,,");
