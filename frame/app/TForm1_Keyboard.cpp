@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -38,6 +40,7 @@
 #include "frame/app/RouteOperations.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/TUpDown.h"
+#include "frame/app/WindowsInSight.h"
 #include "frame/core/OwnShipState.h"
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
@@ -82,6 +85,23 @@ void FitHelpPanelToItsLines(QWidget& panel, int right) {
     int wanted = list->sizeHintForColumn(0) + around;
     wanted = std::min(wanted, right - panel.x());
     if (wanted > panel.width()) panel.resize(wanted, panel.height());
+}
+
+// Moves the help panel (a part of `client`) where the program's shown windows, which stand
+// over the chart, leave it in sight: the nearest such place to where it is, left of
+// `right`, or else where they cover the least of it.
+void PlaceHelpPanelInSight(QWidget& panel, QWidget& client, int right) {
+    std::vector<QRect> windows;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w == client.window() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip ||
+            w->windowType() == Qt::Desktop)
+            continue;
+        windows.push_back(w->frameGeometry());
+    }
+    if (windows.empty()) return;
+    const QRect room(client.mapToGlobal(QPoint(0, 0)), QSize(right, client.height()));
+    const std::optional<QPoint> place = FreePlace(panel.size(), room, {}, windows, client.mapToGlobal(panel.pos()));
+    if (place) panel.move(client.mapFromGlobal(*place));
 }
 
 bool Dropped(const QComboBox* box) { return box != nullptr && box->view() != nullptr && box->view()->isVisible(); }
@@ -430,7 +450,9 @@ void TForm1::RunKeyAction(QObject* sender, const KeyDecision& d, int key, Qt::Ke
                 F1Panel->move(0, kHelpPanelTop);
                 F1Panel->show();
                 // Over the chart, clear of the side panel.
-                FitHelpPanelToItsLines(*F1Panel, MainPanel->isVisible() ? MainPanel->x() : Client->width());
+                const int right = MainPanel->isVisible() ? MainPanel->x() : Client->width();
+                FitHelpPanelToItsLines(*F1Panel, right);
+                PlaceHelpPanelInSight(*F1Panel, *Client, right);
                 F1Panel->raise();
             }
             break;

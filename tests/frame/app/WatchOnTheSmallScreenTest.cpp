@@ -22,9 +22,11 @@
 #include "BayRouteWindowTest.h"
 #include "frame/app/AppWindows.h"
 #include "mariner/TTrackDlg.h"
+#include "routes/TWpDlg.h"
 #include "tests/support/KeyboardChoice.h"
 #include "tests/support/OffscreenScreen.h"
 #include "tests/support/VisibleClick.h"
+#include "weather/panel/TWeatherDlg2.h"
 
 namespace {
 
@@ -156,6 +158,40 @@ INSTANTIATE_TEST_SUITE_P(Languages, KeyboardHelpOnTheSmallScreenTest, ::testing:
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 0 ? "english" : "norsk");
                          });
+
+// With the route table and the weather panel opened by their buttons, F1 shows the help
+// with every line the list shows in sight: no window of the program lies over it.
+TEST_F(WatchOnTheSmallScreenTest, F1OverTheOpenWeatherPanelShowsTheHelpInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
+    // The route table open at the chart's foot lifts the weather panel up the chart.
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(form->BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->isVisible(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, form->MapBox->rect().center()));
+    QTest::keyClick(form->MapBox, Qt::Key_F1);
+    ASSERT_TRUE(form->F1Panel->isVisible());
+    QApplication::processEvents();
+    auto* list = form->F1Panel->findChild<QListWidget*>(QStringLiteral("F1Text"));
+    ASSERT_NE(list, nullptr);
+    SCOPED_TRACE("help " + Describe(GlobalRect(form->F1Panel)) + ", weather panel " +
+                 Describe(WeatherDlg2->frameGeometry()));
+    int seen = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect line = list->visualItemRect(list->item(i));
+        if (!list->viewport()->rect().contains(line.center())) continue;
+        for (const QPoint at : {QPoint(line.left() + 4, line.center().y()), line.center()})
+            EXPECT_TRUE(testsupport::SeenAt(list->viewport(), at)) << list->item(i)->text().toStdString();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0) << "the list shows no line";
+    EXPECT_TRUE(testsupport::SeenAt(form->F1Panel->findChild<QGroupBox*>(QStringLiteral("gbF1")), QPoint(8, 4)));
+    const QRect panel = GlobalRect(form->F1Panel);
+    EXPECT_LE(panel.right(), GlobalRect(form->MainPanel).left()) << "the help lies under the side panel";
+    EXPECT_GE(panel.left(), GlobalRect(form->MapPanel).left()) << "the help leaves the chart";
+}
 
 // The bearing tool started at the ship's side, the pointer resting on a light of the bay
 // (its name and character shown beside it), a right-click there makes the bearing route
