@@ -40,6 +40,11 @@ std::vector<QPointer<QWidget>>& ShownOrder() {
 void StackAtBottomLeft(QWidget* window) {
     StackOn(window, std::initializer_list<QWidget*>{static_cast<QWidget*>(DockingForm), static_cast<QWidget*>(RadarDlg),
                                                     static_cast<QWidget*>(ReplayDlg)});
+    // The replay window stands on the route table, the NAVTEX window and the weather panel
+    // too, leaving their strips and column heads in sight.
+    if (window != nullptr && window == static_cast<QWidget*>(ReplayDlg))
+        StackOn(window, std::initializer_list<QWidget*>{static_cast<QWidget*>(WpDlg), static_cast<QWidget*>(NavtexDlg),
+                                                        static_cast<QWidget*>(WeatherDlg2)});
     // A report open at the chart's bottom-left (beside a wide alarm list) stands on the
     // window instead of lying under it with its buttons covered.
     QWidget* report = DlgFileEdit;

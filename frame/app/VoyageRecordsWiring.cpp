@@ -24,6 +24,7 @@
 #include "chartdisplay/IMarinerStore.h"
 #include "frame/app/AppGlobals.h"
 #include "frame/app/AppWindows.h"
+#include "frame/app/BottomLeftStack.h"
 #include "frame/app/ChartCore.h"
 #include "frame/app/ClockText.h"
 #include "frame/app/MainLoop.h"
@@ -647,6 +648,9 @@ namespace {
 class ReplayShownFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Grown after it was stacked (its texts laid out), it stands on the others again.
+        if (event->type() == QEvent::Resize && watched == ReplayDlg && ReplayDlg->isVisible())
+            StackAtBottomLeft(ReplayDlg);
         if (event->type() == QEvent::Show && watched == ReplayDlg && Form1 != nullptr) {
             ShowRadarTargetButton(*Form1);
             if (QToolButton* ais = Form1->ToolButton(QStringLiteral("AisBtn"))) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,7 +21,9 @@
 #include <QToolButton>
 
 #include "BayRouteWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "frame/app/AppWindows.h"
+#include "mariner/TReplayDlg.h"
 #include "mariner/TTrackDlg.h"
 #include "routes/TWpDlg.h"
 #include "tests/support/KeyboardChoice.h"
@@ -158,6 +161,35 @@ INSTANTIATE_TEST_SUITE_P(Languages, KeyboardHelpOnTheSmallScreenTest, ::testing:
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 0 ? "english" : "norsk");
                          });
+
+// The route table opened from the route bar, then the replay window from the Log page:
+// the replay window stands on the table, clear of its strip and column heads, which stay
+// in sight, and lies on the chart.
+TEST_F(WatchOnTheSmallScreenTest, TheReplayWindowLeavesTheRouteTableHeadsInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(form->BarButton(QStringLiteral("btnCalcRt"))));
+    ASSERT_TRUE(WaitFor([] { return WpDlg->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageLog));
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnReplay));
+    ASSERT_TRUE(WaitFor([] { return ReplayDlg->isVisible(); }));
+    QApplication::processEvents();
+    QHeaderView* heads = WpDlg->Grid->horizontalHeader();
+    const QRect table = WpDlg->frameGeometry();
+    const QRect replay = ReplayDlg->frameGeometry();
+    SCOPED_TRACE("route table " + Describe(table) + ", replay window " + Describe(replay));
+    // The chart has room above the table: the replay window stands there.
+    EXPECT_FALSE(replay.intersects(table)) << "the replay window lies over the route table";
+    for (int column = 0; column < WpDlg->Grid->columnCount(); ++column) {
+        if (heads->isSectionHidden(column)) continue;
+        const int x = heads->sectionViewportPosition(column) + heads->sectionSize(column) / 2;
+        if (x < 0 || x >= heads->viewport()->width()) continue;
+        EXPECT_TRUE(testsupport::SeenAt(heads->viewport(), QPoint(x, heads->height() / 2))) << "column " << column;
+    }
+    EXPECT_TRUE(GlobalRect(form->MapPanel).contains(replay)) << "the replay window leaves the chart";
+    ASSERT_TRUE(testsupport::ClickVisible(form->btnReplay));
+    ASSERT_TRUE(WaitFor([] { return !ReplayDlg->isVisible(); }));
+}
 
 // With the route table and the weather panel opened by their buttons, F1 shows the help
 // with every line the list shows in sight: no window of the program lies over it.
