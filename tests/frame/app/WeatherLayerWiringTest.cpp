@@ -5,20 +5,29 @@
 // leaves it drawn. A forecast loaded from the weather panel's Data page while the weather
 // shows is drawn on the chart once the load ends, and through the redraws that follow.
 // Night chosen in the tool bar darkens the weather panel's legend picture and the
-// meteogram's alarm-zone band with the rest of the scheme.
+// meteogram's alarm-zone band with the rest of the scheme. The panel's legend bar, the
+// meteogram's row names and the condition editor's button speak the language chosen.
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
@@ -29,6 +38,8 @@
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
+
+using testsupport::ClickVisible;
 
 namespace {
 
@@ -75,7 +86,7 @@ class WeatherLayerWiringTest : public DemoChartWindowTest {
 protected:
     // The started workstation with a loaded forecast's temperature fill shown: a global
     // 90-degree grid at 320 K everywhere, the top of the ramp.
-    void StartWithHotForecast() {
+    void StartWithHotForecast(const std::vector<weathertest::GribField>& more = {}) {
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.chartset[0] = 1;
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
@@ -91,7 +102,9 @@ protected:
             return !form->AutoPressPending && !form->ScaleApplyPending;
         }));
         const weathertest::GribField hot = HotEverywhere(320.0);
-        ASSERT_TRUE(weathertest::WriteGrib(grib / "hot.grib2", {hot}));
+        std::vector<weathertest::GribField> fields = {hot};
+        fields.insert(fields.end(), more.begin(), more.end());
+        ASSERT_TRUE(weathertest::WriteGrib(grib / "hot.grib2", fields));
         ASSERT_EQ(g_WeatherManager->LoadGribFile((grib / "hot.grib2").string()), S_OK);
         for (WeatherParamKind kind = 1; kind <= 17; ++kind) g_WeatherManager->SetActive(kind, kind == 3 ? 1 : 0);
         ASSERT_EQ(g_WeatherManager->SetLayerFlags(3, 4), S_OK);
@@ -273,6 +286,75 @@ TEST_F(WeatherLayerWiringTest, AtNightTheLegendAndTheAlarmBandAreDark) {
     })) << "legend "
         << dayLegend << " by day, " << nightLegend << " at night; alarm band " << dayBand << " by day, " << nightBand
         << " at night";
+}
+
+// The names the parameter grid beside the meteogram shows, top to bottom.
+QStringList GridRowNames() {
+    QStringList names;
+    for (int r = 0; r < WeatherDlg2->sgParams->rowCount(); ++r) {
+        const QTableWidgetItem* item = WeatherDlg2->sgParams->item(r, 0);
+        names << (item != nullptr ? item->text() : QString());
+    }
+    return names;
+}
+
+// Norwegian chosen with the Setup page's language box over a loaded forecast: the weather
+// panel's parameter grid names its rows, the legend page's bar its caption and the alarm
+// condition editor its button in Norwegian ("Legg til" while a term is added). English chosen again while the grid is
+// shown names its rows anew.
+TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeakTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    weathertest::GribField pressure = HotEverywhere(101300.0);
+    pressure.shortName = "prmsl";
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+
+    // The legend page's bar.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
+    auto* legendFor = WeatherDlg2->findChild<QLabel*>(QStringLiteral("lblLegendFor"));
+    ASSERT_NE(legendFor, nullptr) << "no caption beside the legend list";
+    ASSERT_TRUE(legendFor->isVisible());
+    EXPECT_EQ(legendFor->text().trimmed().toStdString(), "Vis fargeforklaring for");
+    EXPECT_GE(WeatherDlg2->cmbLegend->findText(QStringLiteral("Trykk")), 0);
+
+    // The alarm condition editor: adding a term.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAsbtAddSet->isVisible(); }));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAbtnCondOk->isVisible(); }));
+    EXPECT_EQ(WeatherDlg2->WAbtnCondOk->text().toStdString(), "Legg til");
+    ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->WAcmbCondParam, QStringLiteral("Temperature")));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WArbtCondAbove));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAedtCondValue));
+    QTest::keyClicks(WeatherDlg2->WAedtCondValue, QStringLiteral("30"));
+    ASSERT_TRUE(WeatherDlg2->WAbtnCondOk->isEnabled());
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAbtnCondOk));
+    ASSERT_EQ(WeatherDlg2->WAclbSets->count(), 1);
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+
+    // The meteogram's parameter grid.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->sgParams != nullptr && WeatherDlg2->sgParams->isVisible(); }));
+    QStringList rows = GridRowNames();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Trykk"))) << rows.join(QStringLiteral(", ")).toStdString();
+    for (const QString& name : {QStringLiteral("Pressure"), QStringLiteral("Alarm Zone")})
+        EXPECT_FALSE(rows.contains(name)) << name.toStdString() << " at Norwegian";
+
+    // English again, the grid still shown.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(WeatherDlg2->sgParams->isVisible());
+    rows = GridRowNames();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Pressure"))) << rows.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("Trykk")));
 }
 
 }  // namespace
