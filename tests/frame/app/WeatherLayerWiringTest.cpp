@@ -8,9 +8,12 @@
 // meteogram's alarm-zone band with the rest of the scheme. The panel's legend bar, the
 // meteogram's row names and the condition editor's button speak the language chosen.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include <QImage>
@@ -28,6 +31,7 @@
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "ToolPagesAndDaylight.h"
+#include "chartdisplay/ReadableColours.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
@@ -358,3 +362,42 @@ TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeak
 }
 
 }  // namespace
+
+// How far apart two colours lie, channel by channel.
+double Distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+// Night chosen with the tool bar's daylight keys, then the weather panel opened with its
+// button: the panel is drawn on the night scheme's face, not the day's, and its own words
+// read on it.
+TEST_F(WeatherLayerWiringTest, AtNightTheWeatherPanelsWordsReadOnItsFace) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 2));
+    ASSERT_EQ(form->Daylight->currentText(), QStringLiteral("Night"));
+
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+
+    // The face is the colour the panel's picture shows most.
+    const QImage shown = WeatherDlg2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    std::map<QRgb, int> count;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2) ++count[shown.pixel(x, y)];
+    const QColor face = QColor::fromRgb(std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
+                                            return a.second < b.second;
+                                        })->first);
+    const QColor appFace = QApplication::palette().color(QPalette::Button);
+    EXPECT_LT(Distance(face, appFace), 8.0)
+        << "the panel's face " << face.name().toStdString() << " is not the night one " << appFace.name().toStdString();
+    // The night's words read at 3:1 on a dark face under the bridge's faint light.
+    for (const auto role : {QPalette::ButtonText, QPalette::WindowText}) {
+        const QColor text = WeatherDlg2->palette().color(role);
+        EXPECT_GE(ContrastRatio(text, face, 0.005), 3.0)
+            << "words " << text.name().toStdString() << " on " << face.name().toStdString();
+    }
+}
