@@ -811,6 +811,7 @@ constexpr LanguageRow kRows[] = {
     {"WeatherDlg", "un6", TextDefault::Current, "WeatherDlg2", "lblWUcmbHeights", RowTarget::Caption, -1},
     {"WeatherDlg", "un7", TextDefault::Current, "WeatherDlg2", "lblWUcmbRain", RowTarget::Caption, -1},
     {"WeatherDlg", "un8", TextDefault::Current, "WeatherDlg2", "WUchbWindKnots", RowTarget::Caption, -1},
+    {"WeatherDlg", "lg0", TextDefault::Current, "WeatherDlg2", "lblLegendFor", RowTarget::Caption, -1},
     {"CRoutesDlg", "1", TextDefault::Bang, "CRoutesDlg", nullptr, RowTarget::Caption, -1},
     {"CRoutesDlg", "4", TextDefault::Bang, "CRoutesDlg", "RadioButtonToCurrent", RowTarget::Caption, -1},
     {"CRoutesDlg", "5", TextDefault::Bang, "CRoutesDlg", "RadioButtonToSpecified", RowTarget::Caption, -1},

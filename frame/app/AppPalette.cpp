@@ -3,12 +3,22 @@
 #include <optional>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QWidget>
 
 namespace {
 
 std::optional<QPalette> gSavedPalette;
 SystemColours gLastApplied{};
+
+// Every widget takes the application palette just set, keeping only the roles it sets
+// itself. The application's own notice of the change does not always reach them, which left
+// windows such as the weather panel in the last scheme's faces.
+void ResolveWidgetPalettes() {
+    QEvent change(QEvent::ApplicationPaletteChange);
+    for (QWidget* widget : QApplication::allWidgets()) QCoreApplication::sendEvent(widget, &change);
+}
 
 }  // namespace
 
@@ -62,9 +72,11 @@ void ApplySystemColours(const SystemColours& colours) {
         p.setColor(QPalette::Disabled, role, At(colours, SystemColour::GreyText));
     }
     QApplication::setPalette(p);
+    ResolveWidgetPalettes();
 }
 
 void RestoreAppPalette() {
     if (!gSavedPalette || QApplication::instance() == nullptr) return;
     QApplication::setPalette(*gSavedPalette);
+    ResolveWidgetPalettes();
 }

@@ -270,6 +270,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     }
     // The weather download's request pages word what their state shows anew.
     if (WeatherDlg2 != nullptr) WeatherDlg2->WordRequestPages();
+    // The weather panel's legend list, parameter grid and condition editor are worded anew.
+    if (WeatherDlg2 != nullptr) WeatherDlg2->WordShownTexts();
     // Manual Update's object types.
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
     // Manual Update's attribute names.

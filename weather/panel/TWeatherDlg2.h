@@ -400,6 +400,9 @@ public:
     // The language switch: the words the request pages set as their state changes
     // (area, map button, start button, periods, size) are worded anew for their state.
     void WordRequestPages();
+    // The language switch: the legend page's list, the parameter grid's row names and the
+    // condition editor's button are worded anew.
+    void WordShownTexts();
     // Connection settings and request progress.
     void FillConfigPage();
     void WDCbtnSaveClick();
@@ -483,6 +486,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The parameter grid's row names in the language in use.
+    void WordParamGrid();
     void BuildForm();
     void ShowViewModeCaption();
     void BuildTimeControls(QWidget* parent);
@@ -550,6 +555,8 @@ private:
     QSize screen_;
     QString legendFolder_;
     QString legendFile_;
+    // The legend list holds the loaded forecast's parameters, not the fixed list.
+    bool legendFromData_ = false;
     QPixmap legendPicture_;
     bool alarmListUpdating_ = false;
     std::function<double()> clock_;

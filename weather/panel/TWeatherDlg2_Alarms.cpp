@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/TWeatherDlg2_DataText.h"
 
 namespace {
 
@@ -195,6 +196,7 @@ void TWeatherDlg2::BuildAlarmsPage() {
     WAlblCondUnit->setObjectName(QStringLiteral("WAlblCondUnit"));
     WAlblCondUnit->setTextFormat(Qt::PlainText);
     WAbtnCondOk = Button(WApnlBottom, "WAbtnCondOk", "Set");
+    WAbtnCondOk->setText(weatherdata::PanelQText("al8", "Set"));
     for (QWidget* w :
          std::initializer_list<QWidget*>{WAchbCondAllParams, WAcmbCondParam, WArbtCondAbove, WArbtCondBelow,
                                          WAedtCondValue, WAcmbCondUnit, WAlblCondUnit, WAbtnCondOk}) {
@@ -385,7 +387,7 @@ void TWeatherDlg2::SetupConditionEditor(const TWAlarmTerm* term) {
         WArbtCondBelow->setChecked(false);
         WArbtCondAbove->setAutoExclusive(true);
         WAedtCondValue->clear();
-        WAbtnCondOk->setText(QStringLiteral("Add"));
+        WAbtnCondOk->setText(weatherdata::PanelQText("al2", "Add"));
         for (QWidget* w : std::initializer_list<QWidget*>{WArbtCondAbove, WArbtCondBelow, WAedtCondValue, WAcmbCondUnit,
                                                           WAlblCondUnit}) {
             w->hide();
@@ -415,7 +417,7 @@ void TWeatherDlg2::SetupConditionEditor(const TWAlarmTerm* term) {
     for (std::size_t i = 0; i < FAlarmUnitBits.size(); ++i) {
         if (FAlarmUnitBits[i] == term->unit) WAcmbCondUnit->setCurrentIndex(static_cast<int>(i));
     }
-    WAbtnCondOk->setText(QStringLiteral("Set"));
+    WAbtnCondOk->setText(weatherdata::PanelQText("al8", "Set"));
     for (QWidget* w : std::initializer_list<QWidget*>{WArbtCondAbove, WArbtCondBelow, WAedtCondValue}) w->show();
     if (FAlarmUnitBits.size() == 1 && !names.empty()) WAlblCondUnit->setText(QString::fromStdString(names[0]));
     ShowUnitChoice();

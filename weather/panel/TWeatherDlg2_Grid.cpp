@@ -46,6 +46,20 @@ const char* const kRelDir = "(Rel.Dir)";
 const char* const kPeriods = "(Periods)";
 
 bool IsSwitchRow(const TWGraphParam& row) { return row.caption == kRelDir || row.caption == kPeriods; }
+
+// A row's name in the language in use (section "WeatherDlg": "g<kind>" for a parameter's
+// row, "g20" and "g21" for the two switch rows); the English caption where the file has none.
+QString RowName(const TWGraphParam& row) {
+    std::string key;
+    if (row.caption == kRelDir)
+        key = "g20";
+    else if (row.caption == kPeriods)
+        key = "g21";
+    else if (row.count > 0)
+        key = "g" + std::to_string(row.attributes[0].kind);
+    if (key.empty()) return QString::fromStdString(row.caption);
+    return weatherdata::PanelQText(key.c_str(), row.caption);
+}
 bool InRange(double v) { return v > -1e10 && v < 1e10; }
 bool IsWaves(std::int32_t kind) { return kind == 8 || kind == 10; }
 
@@ -203,7 +217,7 @@ void TWeatherDlg2::FillParamGrid() {
         sgParams->setRowHeight(r, kRowHeight);
         const TWGraphParam& row = FGraphRows[static_cast<std::size_t>(r)];
         SetCellCheckBox(sgParams, 0, r, row.shown, true);
-        CellItem(sgParams, 0, r)->setText(QString::fromStdString(row.caption));
+        CellItem(sgParams, 0, r)->setText(RowName(row));
         CellItem(sgParams, 1, r)->setText(QString());
         CellItem(sgParams, 2, r)->setText(QString());
     }
@@ -213,6 +227,15 @@ void TWeatherDlg2::FillParamGrid() {
     sgParams->setColumnWidth(0, 80 + extra);
     sgParams->setColumnWidth(1, 50);
     sgParams->setColumnWidth(2, 88);
+}
+
+void TWeatherDlg2::WordParamGrid() {
+    if (sgParams == nullptr) return;
+    if (FGraphRows.empty() && sgParams->rowCount() == 1)
+        CellItem(sgParams, 0, 0)->setText(weatherdata::PanelQText("m61", "No Data!"));
+    const int rows = std::min(sgParams->rowCount(), static_cast<int>(FGraphRows.size()));
+    for (int r = 0; r < rows; ++r) CellItem(sgParams, 0, r)->setText(RowName(FGraphRows[static_cast<std::size_t>(r)]));
+    sgParams->viewport()->update();
 }
 
 // ---------------------------------------------------------------------------------------

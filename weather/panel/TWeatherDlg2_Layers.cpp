@@ -23,12 +23,30 @@
 
 #include "frame/core/DateTexts.h"
 #include "platform/win/ProgramFolder.h"
+#include "weather/WeatherCatalogue.h"
 #include "weather/panel/PanelPictures.h"
 #include "weather/panel/TWeatherDlg2.h"
+#include "weather/panel/TWeatherDlg2_DataText.h"
 
 namespace {
 
 const QDate kOleEpoch(1899, 12, 30);
+
+// The legend list without a loaded forecast: every parameter that has a legend picture.
+constexpr std::pair<const char*, int> kLegendKinds[] = {{"Pressure", 1},    {"Temperature", 3},  {"Wind", 4},
+                                                        {"Current", 5},     {"Rain/Snow", 6},    {"Ice Consentr.", 7},
+                                                        {"Swell Waves", 8}, {"Total Waves", 10}, {"Cloud Cover", 12},
+                                                        {"Sea Temp.", 13},  {"Water Level", 14}, {"Cyclones", 17}};
+
+// A legend list entry's name in the language in use: a loaded parameter's name (section
+// "WeatherDlg", "p<kind>"), or the fixed list's name ("lg<kind>").
+QString LegendItemName(int kind, bool fromData) {
+    const std::string key = (fromData ? "p" : "lg") + std::to_string(kind);
+    if (fromData) return weatherdata::PanelQText(key.c_str(), ParameterEnglishName(kind));
+    for (const auto& [name, k] : kLegendKinds)
+        if (k == kind) return weatherdata::PanelQText(key.c_str(), name);
+    return {};
+}
 
 QDateTime DateTimeFromOle(double days) {
     const double whole = std::floor(days);
@@ -258,7 +276,8 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     auto* legend = new QVBoxLayout(TabSheetLegend);
     legend->setContentsMargins(2, 2, 2, 2);
     auto* top = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("Show Chart Legend for "), TabSheetLegend);
+    auto* caption = new QLabel(weatherdata::PanelQText("lg0", "Show Chart Legend for "), TabSheetLegend);
+    caption->setObjectName(QStringLiteral("lblLegendFor"));
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmbLegend = KindList(TabSheetLegend, "cmbLegend");
@@ -731,20 +750,28 @@ void TWeatherDlg2::OpenLegendPage() {
     if (m != nullptr && m->HasData() && !FParams.empty()) {
         for (const TWParam& p : FParams) {
             if (!p.present || p.kind == 2 || p.kind == 9 || p.kind == 11 || p.kind == 15 || p.kind == 16) continue;
-            cmbLegend->addItem(QString::fromStdString(p.name), p.kind);
+            cmbLegend->addItem(LegendItemName(p.kind, true), p.kind);
         }
+        legendFromData_ = true;
         if (cmbLegend->count() == 0) return;
         cmbLegend->setCurrentIndex(0);
         ShowLegend(cmbLegend->itemData(0).toInt(), 0);
         return;
     }
-    const std::pair<const char*, int> fixed[] = {{"Pressure", 1},    {"Temperature", 3},  {"Wind", 4},
-                                                 {"Current", 5},     {"Rain/Snow", 6},    {"Ice Consentr.", 7},
-                                                 {"Swell Waves", 8}, {"Total Waves", 10}, {"Cloud Cover", 12},
-                                                 {"Sea Temp.", 13},  {"Water Level", 14}, {"Cyclones", 17}};
-    for (const auto& [name, kind] : fixed) cmbLegend->addItem(QString::fromLatin1(name), kind);
+    legendFromData_ = false;
+    for (const auto& [name, kind] : kLegendKinds) cmbLegend->addItem(LegendItemName(kind, false), kind);
     cmbLegend->setCurrentIndex(0);
     ShowLegend(1, 0);
+}
+
+void TWeatherDlg2::WordShownTexts() {
+    if (cmbLegend == nullptr || WAbtnCondOk == nullptr || WAsbtEditTerm == nullptr) return;
+    for (int i = 0; i < cmbLegend->count(); ++i)
+        cmbLegend->setItemText(i, LegendItemName(cmbLegend->itemData(i).toInt(), legendFromData_));
+    WordParamGrid();
+    // The editor's button changes a term while one is edited, else adds one.
+    WAbtnCondOk->setText(WAsbtEditTerm->isChecked() ? weatherdata::PanelQText("al8", "Set")
+                                                    : weatherdata::PanelQText("al2", "Add"));
 }
 
 void TWeatherDlg2::cmbLegendChange() {

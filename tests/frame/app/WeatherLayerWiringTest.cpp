@@ -5,20 +5,33 @@
 // leaves it drawn. A forecast loaded from the weather panel's Data page while the weather
 // shows is drawn on the chart once the load ends, and through the redraws that follow.
 // Night chosen in the tool bar darkens the weather panel's legend picture and the
-// meteogram's alarm-zone band with the rest of the scheme.
+// meteogram's alarm-zone band with the rest of the scheme. The panel's legend bar, the
+// meteogram's row names and the condition editor's button speak the language chosen.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <vector>
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "ToolPagesAndDaylight.h"
+#include "chartdisplay/ReadableColours.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/ChartCore.h"
@@ -29,6 +42,8 @@
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
 #include "weather/panel/TWeatherDlg2.h"
+
+using testsupport::ClickVisible;
 
 namespace {
 
@@ -75,7 +90,7 @@ class WeatherLayerWiringTest : public DemoChartWindowTest {
 protected:
     // The started workstation with a loaded forecast's temperature fill shown: a global
     // 90-degree grid at 320 K everywhere, the top of the ramp.
-    void StartWithHotForecast() {
+    void StartWithHotForecast(const std::vector<weathertest::GribField>& more = {}) {
         SettingsRecord = SettingsRecordData{};
         SettingsRecord.chartset[0] = 1;
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
@@ -91,7 +106,9 @@ protected:
             return !form->AutoPressPending && !form->ScaleApplyPending;
         }));
         const weathertest::GribField hot = HotEverywhere(320.0);
-        ASSERT_TRUE(weathertest::WriteGrib(grib / "hot.grib2", {hot}));
+        std::vector<weathertest::GribField> fields = {hot};
+        fields.insert(fields.end(), more.begin(), more.end());
+        ASSERT_TRUE(weathertest::WriteGrib(grib / "hot.grib2", fields));
         ASSERT_EQ(g_WeatherManager->LoadGribFile((grib / "hot.grib2").string()), S_OK);
         for (WeatherParamKind kind = 1; kind <= 17; ++kind) g_WeatherManager->SetActive(kind, kind == 3 ? 1 : 0);
         ASSERT_EQ(g_WeatherManager->SetLayerFlags(3, 4), S_OK);
@@ -275,4 +292,112 @@ TEST_F(WeatherLayerWiringTest, AtNightTheLegendAndTheAlarmBandAreDark) {
         << " at night";
 }
 
+// The names the parameter grid beside the meteogram shows, top to bottom.
+QStringList GridRowNames() {
+    QStringList names;
+    for (int r = 0; r < WeatherDlg2->sgParams->rowCount(); ++r) {
+        const QTableWidgetItem* item = WeatherDlg2->sgParams->item(r, 0);
+        names << (item != nullptr ? item->text() : QString());
+    }
+    return names;
+}
+
+// Norwegian chosen with the Setup page's language box over a loaded forecast: the weather
+// panel's parameter grid names its rows, the legend page's bar its caption and the alarm
+// condition editor its button in Norwegian ("Legg til" while a term is added). English chosen again while the grid is
+// shown names its rows anew.
+TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeakTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    weathertest::GribField pressure = HotEverywhere(101300.0);
+    pressure.shortName = "prmsl";
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+
+    // The legend page's bar.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
+    auto* legendFor = WeatherDlg2->findChild<QLabel*>(QStringLiteral("lblLegendFor"));
+    ASSERT_NE(legendFor, nullptr) << "no caption beside the legend list";
+    ASSERT_TRUE(legendFor->isVisible());
+    EXPECT_EQ(legendFor->text().trimmed().toStdString(), "Vis fargeforklaring for");
+    EXPECT_GE(WeatherDlg2->cmbLegend->findText(QStringLiteral("Trykk")), 0);
+
+    // The alarm condition editor: adding a term.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAsbtAddSet->isVisible(); }));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAbtnCondOk->isVisible(); }));
+    EXPECT_EQ(WeatherDlg2->WAbtnCondOk->text().toStdString(), "Legg til");
+    ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->WAcmbCondParam, QStringLiteral("Temperature")));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WArbtCondAbove));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAedtCondValue));
+    QTest::keyClicks(WeatherDlg2->WAedtCondValue, QStringLiteral("30"));
+    ASSERT_TRUE(WeatherDlg2->WAbtnCondOk->isEnabled());
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAbtnCondOk));
+    ASSERT_EQ(WeatherDlg2->WAclbSets->count(), 1);
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+
+    // The meteogram's parameter grid.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->sgParams != nullptr && WeatherDlg2->sgParams->isVisible(); }));
+    QStringList rows = GridRowNames();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Trykk"))) << rows.join(QStringLiteral(", ")).toStdString();
+    for (const QString& name : {QStringLiteral("Pressure"), QStringLiteral("Alarm Zone")})
+        EXPECT_FALSE(rows.contains(name)) << name.toStdString() << " at Norwegian";
+
+    // English again, the grid still shown.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(WeatherDlg2->sgParams->isVisible());
+    rows = GridRowNames();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Pressure"))) << rows.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("Trykk")));
+}
+
 }  // namespace
+
+// How far apart two colours lie, channel by channel.
+double Distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+// Night chosen with the tool bar's daylight keys, then the weather panel opened with its
+// button: the panel is drawn on the night scheme's face, not the day's, and its own words
+// read on it.
+TEST_F(WeatherLayerWiringTest, AtNightTheWeatherPanelsWordsReadOnItsFace) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 2));
+    ASSERT_EQ(form->Daylight->currentText(), QStringLiteral("Night"));
+
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+
+    // The face is the colour the panel's picture shows most.
+    const QImage shown = WeatherDlg2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    std::map<QRgb, int> count;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2) ++count[shown.pixel(x, y)];
+    const QColor face = QColor::fromRgb(std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
+                                            return a.second < b.second;
+                                        })->first);
+    const QColor appFace = QApplication::palette().color(QPalette::Button);
+    EXPECT_LT(Distance(face, appFace), 8.0)
+        << "the panel's face " << face.name().toStdString() << " is not the night one " << appFace.name().toStdString();
+    // The night's words read at 3:1 on a dark face under the bridge's faint light.
+    for (const auto role : {QPalette::ButtonText, QPalette::WindowText}) {
+        const QColor text = WeatherDlg2->palette().color(role);
+        EXPECT_GE(ContrastRatio(text, face, 0.005), 3.0)
+            << "words " << text.name().toStdString() << " on " << face.name().toStdString();
+    }
+}
