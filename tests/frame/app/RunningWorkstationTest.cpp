@@ -51,6 +51,19 @@ using namespace runningworkstation;
 
 class RunningWorkstationTest : public RunningWorkstationFixture {
 protected:
+    // Exit, and the program ends and starts again on the records it saved.
+    void ExitAndStartAgain() {
+        form->ExitExecute(nullptr);
+        ASSERT_GE(traces.IndexOf("<TForm1::ExitExecute> Settings saved"), 0);
+        form.reset();
+        chartengine::ChartStore::PurgeCache();
+        ResetAppGlobals();
+        ResetDisplayGlobals();
+        ResetOwnShipState();
+        SensorSettings = SensorSettingsValues{};
+        SettingsRecord = SettingsRecordData{};
+        ASSERT_TRUE(OpenAndStartMainWindow(form));
+    }
     // Started with a second GPS receiver on network input 2, whose GGA fixes are the second
     // position; `port` is the free local port it listens on.
     TForm1& StartWithASecondReceiver(quint16& port) {
@@ -399,17 +412,7 @@ TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
     ASSERT_GT(trip, 1.0f) << "the ship sailed 4 NM";
     ASSERT_GT(points, 0);
     // The exit saves everything (SaveAll) before the program ends.
-    f.ExitExecute(nullptr);
-    ASSERT_GE(traces.IndexOf("<TForm1::ExitExecute> Settings saved"), 0);
-
-    // The program ends and starts again on the records it saved.
-    form.reset();
-    chartengine::ChartStore::PurgeCache();
-    ResetAppGlobals();
-    ResetDisplayGlobals();
-    ResetOwnShipState();
-    SettingsRecord = SettingsRecordData{};
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
     EXPECT_FLOAT_EQ(float{SettingsRecord.TripDistance}, trip);
     EXPECT_EQ(std::uint16_t{SettingsRecord.TripPointCount}, points);
 }
@@ -593,16 +596,7 @@ TEST_F(RunningWorkstationTest, TheChosenPrimaryReceiverIsKeptOverARestart) {
     ASSERT_TRUE(bothSend(one, two, true)) << "receiver 2 moves the ship";
 
     // Exit, and the program starts again on what it saved.
-    f->ExitExecute(nullptr);
-    ASSERT_GE(traces.IndexOf("<TForm1::ExitExecute> Settings saved"), 0);
-    form.reset();
-    chartengine::ChartStore::PurgeCache();
-    ResetAppGlobals();
-    ResetDisplayGlobals();
-    ResetOwnShipState();
-    SensorSettings = SensorSettingsValues{};
-    SettingsRecord = SettingsRecordData{};
-    ASSERT_TRUE(OpenAndStartMainWindow(form));
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
     f = form.get();
     for (int n = 1; n <= 5; ++n) f->MessageTimer(n)->stop();
     for (int n = 1; n <= 2; ++n) f->ThreadTimer(n)->stop();

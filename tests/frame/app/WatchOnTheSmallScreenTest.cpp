@@ -59,6 +59,16 @@ protected:
             << "the main window is " << form->width() << " wide, its side panel "
             << (form->MainPanel->isVisible() ? "shown" : "hidden");
     }
+    // Annapolis Harbor Lighted Buoy 2 (Fl R 2.5s), with light labels ticked, at a scale that
+    // labels lights; the ship lying still off it, the chart left where it is put.
+    static constexpr geodesy::LatLon kLabelledBuoy{38.9418108, -76.4261103};
+    void ShowTheLabelledBuoy() {
+        ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
+        ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+        ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 0.0f));
+        ASSERT_NO_FATAL_FAILURE(TickLayer(11));  // light labels
+        ASSERT_TRUE(ShowChartAt(kLabelledBuoy.lat, kLabelledBuoy.lon, 22000));
+    }
     // Ticks a layer in the side panel's list by a click on its check box where it is seen.
     void TickLayer(int item) {
         QListWidget* list = form->cklChart;
@@ -231,15 +241,10 @@ TEST_F(WatchOnTheSmallScreenTest, F1OverTheOpenWeatherPanelShowsTheHelpInSight) 
 // chart shows no label there any more: the same picture as once the pointer has crossed
 // the chart away from every light. Hovered at Night, the label's box is dark.
 TEST_F(WatchOnTheSmallScreenTest, ALightsLabelLeavesWithTheBearingToolAndThePointer) {
-    ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
-    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
     // The ship lying still: the pictures of one place differ only by what the pointer
     // and the tool put there.
-    ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 0.0f));
-    ASSERT_NO_FATAL_FAILURE(TickLayer(11));  // light labels
-    // Annapolis Harbor Lighted Buoy 2, Fl R 2.5s, at a scale that labels lights.
-    const geodesy::LatLon buoy{38.9418108, -76.4261103};
-    ASSERT_TRUE(ShowChartAt(buoy.lat, buoy.lon, 22000));
+    ASSERT_NO_FATAL_FAILURE(ShowTheLabelledBuoy());
+    const geodesy::LatLon buoy = kLabelledBuoy;
     Ticks();
     const QPoint light = PixelOf(buoy);
     ASSERT_TRUE(form->MapBox->rect().contains(light));
@@ -296,13 +301,9 @@ TEST_F(WatchOnTheSmallScreenTest, ALightsLabelLeavesWithTheBearingToolAndThePoin
 // the pointer rests on it, stands whole in the chart in sight, none of it drawn under the
 // side panel.
 TEST_F(WatchOnTheSmallScreenTest, ALightsLabelAtTheSidePanelStandsWholeInTheChartInSight) {
-    ASSERT_NO_FATAL_FAILURE(StartInLanguage(0));
-    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
-    ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 0.0f));
-    ASSERT_NO_FATAL_FAILURE(TickLayer(11));  // light labels
-    // Annapolis Harbor Lighted Buoy 2, brought 30 pixels left of the side panel.
-    const geodesy::LatLon buoy{38.9418108, -76.4261103};
-    ASSERT_TRUE(ShowChartAt(buoy.lat, buoy.lon, 22000));
+    ASSERT_NO_FATAL_FAILURE(ShowTheLabelledBuoy());
+    // The buoy, brought 30 pixels left of the side panel.
+    const geodesy::LatLon buoy = kLabelledBuoy;
     const int seenRight = form->MainPanel->mapToGlobal(QPoint(0, 0)).x() - form->MapBox->mapToGlobal(QPoint(0, 0)).x();
     ASSERT_LT(seenRight, form->MapBox->width()) << "the side panel does not lie over the chart";
     const QPoint first = PixelOf(buoy);
