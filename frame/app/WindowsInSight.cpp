@@ -163,6 +163,15 @@ std::optional<QRect> WaypointAheadPlace(const TForm1* form) {
     return QRect(at - QPoint(32, 32), QSize(32 + 80, 2 * 32 + 1));
 }
 
+// What the officer watches ahead of the ship: the ship, the monitored leg ahead and the
+// waypoint steered to, as far as they are on the chart.
+std::vector<QRect> AheadPlaces(const TForm1* form) {
+    std::vector<QRect> ahead = LegAheadPlaces(form);
+    if (const std::optional<QRect> ship = OwnShipPlace(form)) ahead.push_back(*ship);
+    if (const std::optional<QRect> waypoint = WaypointAheadPlace(form)) ahead.push_back(*waypoint);
+    return ahead;
+}
+
 // The legs of a route as they cross the chart within kNear pixels of the own ship: the
 // part of a checked route the navigator looks at while reading its alerts. Empty while the
 // ship is not on the chart.
@@ -809,9 +818,16 @@ void WindowsInSight::StackAlarmWindows() {
     if (!Shown(list) || !Shown(alerts)) return;
     const QRect under = list->frameGeometry();
     const QRect frame = alerts->frameGeometry();
-    if (!frame.intersects(under)) return;
     const auto* form = static_cast<const TForm1*>(main_.data());
     const QRect chart = form != nullptr && Shown(form->MapPanel) ? GlobalRect(form->MapPanel) : Room(main_);
+    const auto over = [](const std::vector<QRect>& places, const QRect& r) {
+        return std::any_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(r); });
+    };
+    // Off the list it stays where it stands, unless it left the chart or a change of its
+    // own size (its columns grew for new rows) took it over the ship, the leg ahead or
+    // the waypoint steered to: then it is placed anew.
+    if (!frame.intersects(under) && chart.contains(frame) && !(alertsResized_ && over(AheadPlaces(form), frame)))
+        return;
     const QSize margins = frame.size() - alerts->size();
     // On the list, right edges together; where the list leaves too little room above it,
     // beside it at the chart's bottom, or on it with fewer rows shown.
@@ -839,9 +855,7 @@ void WindowsInSight::StackAlarmWindows() {
         // else the nearest such place in the chart. Where the chart has no room for that,
         // the checked route gives way first, then the other windows (which give way to
         // the alerts window in turn).
-        std::vector<QRect> ahead = LegAheadPlaces(form);
-        if (const std::optional<QRect> ship = OwnShipPlace(form)) ahead.push_back(*ship);
-        if (const std::optional<QRect> waypoint = WaypointAheadPlace(form)) ahead.push_back(*waypoint);
+        std::vector<QRect> ahead = AheadPlaces(form);
         std::vector<QRect> checked = ahead;
         if (AlarmDlg->AlertsWindowMode == TAlarmDlg::kPrimaryRouteMode ||
             AlarmDlg->AlertsWindowMode == TAlarmDlg::kSecondaryRouteMode) {
@@ -850,9 +864,6 @@ void WindowsInSight::StackAlarmWindows() {
             const std::vector<QRect> near = RouteNearShipPlaces(form, route);
             checked.insert(checked.end(), near.begin(), near.end());
         }
-        const auto over = [](const std::vector<QRect>& places, const QRect& r) {
-            return std::any_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(r); });
-        };
         std::vector<QRect> others;
         for (QWidget* other : QApplication::topLevelWidgets()) {
             if (other != alerts && other != list && GivesWay(other)) others.push_back(other->frameGeometry());
@@ -923,7 +934,9 @@ bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (IsProtectedControl(w)) {
+        alertsResized_ = type == QEvent::Resize && w == static_cast<QWidget*>(AlarmDlg);
         KeepAllClear();
+        alertsResized_ = false;
     } else if (w->isWindow() && GivesWay(w)) {
         KeepClear(w);
         if (type == QEvent::Show) {
