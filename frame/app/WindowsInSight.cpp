@@ -67,9 +67,10 @@ bool StandsFree(const QWidget* w) {
 }
 
 // How far around the own ship's pixel its place reaches: with room for its symbol and the
-// vectors' start, or its symbol alone.
+// vectors' start, its symbol alone, or the ship's position at the symbol's middle.
 constexpr int kShipAndVectorsReach = 60;
 constexpr int kShipSymbolReach = 24;
+constexpr int kShipPositionReach = 10;
 
 // The own ship's place on the chart (screen pixels) while it is in view, `reach` pixels
 // around it: a window opened over the chart's middle, where the ship stands while the
@@ -593,7 +594,7 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
         // No room clear of the others: it may lie over their rows, never over their
         // controls (a table's strip of buttons and editors, an instrument's readouts);
         // where the chart has no such place with room around the own ship, the ship's
-        // symbol alone stays clear.
+        // symbol alone stays clear, and then its position at the symbol's middle.
         std::vector<QRect> keptWithControls = kept;
         keptWithControls.insert(keptWithControls.end(), controls.begin(), controls.end());
         if (const std::optional<QPoint> clearOfControls =
@@ -601,10 +602,12 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
             w->move(*clearOfControls);
             return;
         }
-        if (const std::optional<QRect> symbol = OwnShipPlace(form, kShipSymbolReach); symbol && !TableKeys(w)) {
+        for (const int reach : {kShipSymbolReach, kShipPositionReach}) {
+            const std::optional<QRect> ship = OwnShipPlace(form, reach);
+            if (!ship || TableKeys(w)) break;
             std::vector<QRect> keptNearShip = ProtectedPlaces();
             for (const QRect& bar : LeftBars()) keptNearShip.push_back(bar);
-            keptNearShip.push_back(*symbol);
+            keptNearShip.push_back(*ship);
             keptNearShip.insert(keptNearShip.end(), controls.begin(), controls.end());
             if (const std::optional<QPoint> besideShip =
                     FreePlace(frame.size(), chart, keptNearShip, others, frame.topLeft())) {
