@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "frame/core/DateTexts.h"
+#include "platform/weatherengine/WeatherLayerPainter.h"
 #include "platform/win/ProgramFolder.h"
 #include "weather/WeatherCatalogue.h"
 #include "weather/panel/PanelPictures.h"
@@ -31,6 +32,9 @@
 namespace {
 
 const QDate kOleEpoch(1899, 12, 30);
+// A legend pixel whose channels lie this close together is the picture's black and white
+// (paper, words, scale and frame, with their grey edges); the bar's colours lie further apart.
+constexpr int kLegendGreyness = 24;
 
 // The legend list without a loaded forecast: every parameter that has a legend picture.
 constexpr std::pair<const char*, int> kLegendKinds[] = {{"Pressure", 1},    {"Temperature", 3},  {"Wind", 4},
@@ -859,21 +863,32 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
 
 void TWeatherDlg2::ShowLegendPicture() {
     if (ImageLegend == nullptr || legendPicture_.isNull()) return;
-    const QColor face = palette().color(QPalette::Button);
-    if (face.lightness() >= 128) {
+    const QPalette& colours = palette();
+    const QColor field = colours.color(QPalette::Button);
+    if (field.lightness() >= 128) {
         ImageLegend->setPixmap(legendPicture_);
         return;
     }
-    // Each channel is scaled by the shade, so white becomes the shade and no pixel is
-    // lighter than it.
-    const QColor shade = face.lighter(150);
+    // On a dark scheme the picture's paper takes the page's field and its black words,
+    // scale and frame the page's text colour, grey edges lying between the two. The
+    // coloured bar keeps its colours, dimmed as the weather layer on the chart is.
+    const QColor text = colours.color(QPalette::ButtonText);
+    const double dimming =
+        g_WeatherManager != nullptr ? weatherengine::LayerDimming(g_WeatherManager->ChartColours()) : 1.0;
+    const auto mix = [](int paper, int ink, int grey) { return ink + (paper - ink) * grey / 255; };
     QImage image = legendPicture_.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = line[x];
-            line[x] = qRgba(qRed(c) * shade.red() / 255, qGreen(c) * shade.green() / 255, qBlue(c) * shade.blue() / 255,
-                            qAlpha(c));
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            if (std::max({r, g, b}) - std::min({r, g, b}) <= kLegendGreyness) {
+                const int grey = (r + g + b) / 3;
+                line[x] = qRgba(mix(field.red(), text.red(), grey), mix(field.green(), text.green(), grey),
+                                mix(field.blue(), text.blue(), grey), qAlpha(c));
+            } else {
+                line[x] = weatherengine::DimmedLayerColour(QColor::fromRgba(c), dimming).rgba();
+            }
         }
     }
     ImageLegend->setPixmap(QPixmap::fromImage(image));
