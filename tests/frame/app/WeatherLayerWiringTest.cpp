@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -535,6 +537,136 @@ TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeak
     rows = GridRowNames();
     EXPECT_TRUE(rows.contains(QStringLiteral("Pressure"))) << rows.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(rows.contains(QStringLiteral("Trykk")));
+}
+
+// The legend's word rows laid over its picture, by name.
+QLabel* LegendWords(const char* name) {
+    return WeatherDlg2->ImageLegend->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+// Norwegian chosen with the Setup page's language box: the weather legend's title, note
+// and the cyclone legend's row names are Norwegian words laid over the picture, whose
+// rows for them hold no English of their own; the meteogram's alarm-zone value at the
+// chart's pointer, with an alarm that holds everywhere, is Norwegian too.
+TEST_F(WeatherLayerWiringTest, TheLegendsWordsAndTheAlarmValueSpeakTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    weathertest::GribField pressure = HotEverywhere(101300.0);
+    pressure.shortName = "prmsl";
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
+
+    // Each word row shown over the picture, inside it, over paper the picture leaves empty.
+    const auto shownOverEmptyPaper = [](QLabel* words) {
+        SCOPED_TRACE(words->objectName().toStdString());
+        ASSERT_TRUE(words->isVisible());
+        const QImage picture = WeatherDlg2->ImageLegend->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(picture.rect().contains(words->geometry()));
+        const QRgb paper = picture.pixel(words->geometry().topLeft());
+        int marks = 0;
+        for (int y = words->geometry().top(); y <= words->geometry().bottom(); ++y)
+            for (int x = words->geometry().left(); x <= words->geometry().right(); ++x)
+                marks += picture.pixel(x, y) != paper ? 1 : 0;
+        EXPECT_EQ(marks, 0) << "the picture has words of its own under the row";
+        // The row's words are drawn where the officer sees the legend.
+        const QImage seen = WeatherDlg2->ImageLegend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int y = words->geometry().top(); y <= words->geometry().bottom(); ++y)
+            for (int x = words->geometry().left(); x <= words->geometry().right(); ++x)
+                ink += seen.pixel(x, y) != paper ? 1 : 0;
+        EXPECT_GT(ink, 20) << "no words drawn";
+    };
+    struct Case {
+        const char* item;
+        std::vector<std::pair<const char*, const char*>> words;  // row, its words
+        std::vector<const char*> hidden;
+    };
+    const Case cases[] = {
+        {"Trykk",
+         {{"lblLegendTitle", "Trykk (hPa)"}, {"lblLegendNote", "verdier utenfor skalaen vises i endefargene"}},
+         {"lblLegendRow1"}},
+        {"Temperatur",
+         {{"lblLegendTitle",
+           "Temperatur (\xC2\xB0"
+           "C)"},
+          {"lblLegendNote", "verdier utenfor skalaen vises i endefargene"}},
+         {"lblLegendRow1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->cmbLegend, QString::fromUtf8(c.item)));
+        for (const auto& [name, text] : c.words) {
+            QLabel* words = LegendWords(name);
+            ASSERT_NE(words, nullptr) << name;
+            EXPECT_EQ(words->text().toStdString(), text);
+            ASSERT_NO_FATAL_FAILURE(shownOverEmptyPaper(words));
+        }
+        for (const char* name : c.hidden) EXPECT_FALSE(LegendWords(name) != nullptr && LegendWords(name)->isVisible());
+    }
+    EXPECT_TRUE(WeatherDlg2->LegendFile() == QStringLiteral("temp.png"));
+
+    // English again with the legend shown: its words follow at once.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(LegendWords("lblLegendTitle")->text().toStdString(),
+              "Temperature (\xC2\xB0"
+              "C)");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    EXPECT_EQ(LegendWords("lblLegendTitle")->text().toStdString(),
+              "Temperatur (\xC2\xB0"
+              "C)");
+
+    // An alarm that holds everywhere (temperature above 30), made on the Alarms page; the
+    // Timeline open and the pointer on the chart above the panel: the alarm-zone row's
+    // value, in Norwegian, then in English once that is chosen.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAsbtAddSet->isVisible(); }));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAbtnCondOk->isVisible(); }));
+    ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->WAcmbCondParam, QStringLiteral("Temperature")));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WArbtCondAbove));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAedtCondValue));
+    QTest::keyClicks(WeatherDlg2->WAedtCondValue, QStringLiteral("30"));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAbtnCondOk));
+    ASSERT_EQ(WeatherDlg2->WAclbSets->count(), 1);
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+    {
+        // The new set switched on with its tick box.
+        QListWidget* sets = WeatherDlg2->WAclbSets;
+        QListWidgetItem* set = sets->item(0);
+        QStyleOptionViewItem option;
+        option.initFrom(sets->viewport());
+        option.rect = sets->visualItemRect(set);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = set->text();
+        const QRect box = sets->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, sets);
+        if (set->checkState() != Qt::Checked) ASSERT_TRUE(testsupport::ClickVisibleAt(sets->viewport(), box.center()));
+        ASSERT_EQ(set->checkState(), Qt::Checked);
+    }
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->sgParams != nullptr && WeatherDlg2->sgParams->isVisible(); }));
+    const int zoneRow = GridRowNames().indexOf(QStringLiteral("Alarmsone"));
+    ASSERT_GE(zoneRow, 0) << GridRowNames().join(QStringLiteral(", ")).toStdString();
+    const QPoint above(form->MapBox->width() / 2, form->MapBox->height() / 4);
+    ASSERT_FALSE(WeatherDlg2->frameGeometry().contains(form->MapBox->mapToGlobal(above)));
+    QString zone;
+    int step = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        QTest::mouseMove(form->MapBox, above + QPoint(++step % 2, 0));
+        zone = WeatherDlg2->sgParams->item(zoneRow, 2)->text();
+        return !zone.isEmpty();
+    })) << "no alarm-zone value at the pointer";
+    EXPECT_EQ(zone.toStdString(), "Utl\xC3\xB8st");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(WeatherDlg2->sgParams->item(zoneRow, 2)->text().toStdString(), "Alarm");
 }
 
 }  // namespace
