@@ -306,6 +306,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
     // The own ship's pages of the target window.
     if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
+    // Its aid-to-navigation page.
+    if (ArpaDlg != nullptr) ArpaDlg->WordStationPage();
     // The target window shown takes its title in the new language.
     if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 
