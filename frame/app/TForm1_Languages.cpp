@@ -276,6 +276,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
     // Manual Update's attribute names.
     if (FormMU != nullptr) manupdate::WordAttributes(FormMU->ListMUAttributes);
+    // Its value lists' entry for no value.
+    if (FormMU != nullptr)
+        manupdate::WordValueLists(FormMU->ComboMUAttrValue, FormMU->ListMultiAttrAvailable,
+                                  FormMU->ListMultiAttrSelected);
     // The chart library.
     if (FormCC != nullptr) FormCC->WordTexts();
     // The chart-database update window.
