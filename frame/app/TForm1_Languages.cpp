@@ -276,6 +276,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
     // Manual Update's attribute names.
     if (FormMU != nullptr) manupdate::WordAttributes(FormMU->ListMUAttributes);
+    // Its value lists' entry for no value.
+    if (FormMU != nullptr)
+        manupdate::WordValueLists(FormMU->ComboMUAttrValue, FormMU->ListMultiAttrAvailable,
+                                  FormMU->ListMultiAttrSelected);
     // The chart library.
     if (FormCC != nullptr) FormCC->WordTexts();
     // The chart-database update window.
@@ -306,6 +310,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
     // The own ship's pages of the target window.
     if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
+    // Its aid-to-navigation page.
+    if (ArpaDlg != nullptr) ArpaDlg->WordStationPage();
     // The target window shown takes its title in the new language.
     if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 
