@@ -29,7 +29,9 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     weatherBtn->click();
     ASSERT_TRUE(WeatherDlg2->isVisible());
     EXPECT_EQ(WeatherDlg2->size(), QSize(481, 255));
-    EXPECT_EQ(WeatherDlg2->pos(), QPoint(0, form->ScreenH() - 255));
+    // At the chart's bottom left, its frame whole on the main window.
+    const QRect inside(form->mapToGlobal(QPoint(0, 0)), form->size());
+    EXPECT_EQ(WeatherDlg2->frameGeometry().bottomLeft(), inside.bottomLeft());
     EXPECT_TRUE(g_WeatherManager->IsOverlayShown());
     EXPECT_TRUE(WeatherDlg2->sbtTimeline->isEnabled());
     EXPECT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the download manager started with the window";
