@@ -360,6 +360,7 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     caption->setObjectName(QStringLiteral("lblLegendFor"));
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption->setWordWrap(true);  // two lines, its words whole, where the page is narrow
     cmbLegend = KindList(TabSheetLegend, "cmbLegend");
     cmbLegend->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(caption, 1);

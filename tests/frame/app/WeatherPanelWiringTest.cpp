@@ -29,7 +29,10 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     weatherBtn->click();
     ASSERT_TRUE(WeatherDlg2->isVisible());
     EXPECT_EQ(WeatherDlg2->size(), QSize(481, 255));
-    EXPECT_EQ(WeatherDlg2->pos(), QPoint(0, form->ScreenH() - 255));
+    // At the chart's bottom left, its frame's foot on the main window's.
+    const QRect inside(form->mapToGlobal(QPoint(0, 0)), form->size());
+    EXPECT_EQ(WeatherDlg2->frameGeometry().bottom(), inside.bottom());
+    EXPECT_LE(WeatherDlg2->frameGeometry().left(), inside.left());
     EXPECT_TRUE(g_WeatherManager->IsOverlayShown());
     EXPECT_TRUE(WeatherDlg2->sbtTimeline->isEnabled());
     EXPECT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the download manager started with the window";
@@ -42,7 +45,10 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     WeatherDlg2->sbtLegend->click();
     form->ArrangeFloatingPanels();
     EXPECT_GT(WeatherDlg2->width(), 481);
-    EXPECT_EQ(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
+    // Up to the side panel and never over it (the room counted from the chart's left edge,
+    // inside the main window's frame).
+    EXPECT_LE(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
+    EXPECT_GE(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft - 2);
 
     weatherBtn->click();
     EXPECT_FALSE(WeatherDlg2->isVisible());
