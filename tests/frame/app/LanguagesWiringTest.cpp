@@ -818,8 +818,9 @@ TEST_F(LanguagesStartedTest, AlarmBannerWordsKeepTheTablesMargins) {
         const char* norsk;
     } cases[] = {
         {1028, "Ais range is limited", "AIS-rekkevidden er begrenset"},
-        {1025, "All time limited chartobjects shown", "Alle tidsbegrensedekartobjekter vises"},
+        {1025, "All time limited chart objects shown", "Alle tidsbegrensede kartobjekter vises"},
         {1030, "No alarm raised for lost close targets", "Ingen alarm for tapte nære mål"},
+        {1029, "Sleeping Ais class B vessels are hidden", "Sovende AIS klasse B-fartøy er skjult"},
         {263, "Lost Sensor! Position 1", "Tapt sensor! Posisjon 1"},
     };
     for (const char* language : {"norsk", "english"}) {
