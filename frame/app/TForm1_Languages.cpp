@@ -288,7 +288,9 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.
     if (Legend != nullptr) Legend->WordTexts();
-    // A shown INT 1 dictionary names the classes in the new language.
+    // The INT 1 dictionary's column heads, and a shown one names the classes in the new
+    // language.
+    if (Int1Dic != nullptr) Int1Dic->WordColumnHeads();
     if (Int1Dic != nullptr && Int1Dic->isVisible() && g_MapManager != nullptr) {
         std::vector<TMapAcronym> acronyms;
         if (g_MapManager->GetAcronyms(&acronyms) && !acronyms.empty()) Int1Dic->ShowAcronyms(acronyms);

@@ -299,6 +299,10 @@ void TForm1::ApplySafetyPagesStartValues() {
     SetQuietly(ckAisClassB, s.ais_hideB != 0);
     ckAisClassB->setEnabled(s.ais_active == 0);
     SetQuietly(ckLostAlarm, s.ais_lost_alarm != 0);
+    // The alarm list says from the start what the stored switches leave out, as their
+    // clicks would: hidden class B vessels, no alarm for lost close targets.
+    ckAisClassBClick();
+    ckLostAlarmClick();
     SetQuietly(ckNoAisHdg, DisplayStateRecord.ais_hideHDG != 0);
     SetQuietly(cbCpaTime, s.cpa_time);
     SetQuietly(cbCpaDist, s.cpa_dist);

@@ -58,7 +58,7 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind) {
          {},
          "All time limited chart\nobjects shown",
          15,
-         "All time limited chartobjects shown",
+         "All time limited chart objects shown",
          true,
          false,
          true,
