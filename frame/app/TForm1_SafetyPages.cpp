@@ -299,10 +299,9 @@ void TForm1::ApplySafetyPagesStartValues() {
     SetQuietly(ckAisClassB, s.ais_hideB != 0);
     ckAisClassB->setEnabled(s.ais_active == 0);
     SetQuietly(ckLostAlarm, s.ais_lost_alarm != 0);
-    // The alarm list says from the start what the stored switches leave out, as their
-    // clicks would: hidden class B vessels, no alarm for lost close targets.
-    ckAisClassBClick();
-    ckLostAlarmClick();
+    // Hidden class B vessels are said in the alarm list from the start, as the box's click
+    // says it.
+    if (s.ais_hideB != 0) ckAisClassBClick();
     SetQuietly(ckNoAisHdg, DisplayStateRecord.ais_hideHDG != 0);
     SetQuietly(cbCpaTime, s.cpa_time);
     SetQuietly(cbCpaDist, s.cpa_dist);

@@ -437,8 +437,8 @@ TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
 }
 
 // What the Ais page's switches leave out of the picture is said in the alarm list from the
-// start, as the switches' clicks said it before the exit: hidden sleeping class B vessels,
-// no alarm for lost close targets, the range limit.
+// start, as the switches' clicks said it before the exit: hidden sleeping class B vessels
+// and the range limit.
 TEST_F(RunningWorkstationTest, TheAisFilterIndicationsStandAgainAfterARestart) {
     TForm1& f = Start();
     ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
@@ -449,15 +449,10 @@ TEST_F(RunningWorkstationTest, TheAisFilterIndicationsStandAgainAfterARestart) {
         return std::find(rows.begin(), rows.end(), text) != rows.end();
     };
     const std::string classB = "Sleeping Ais class B vessels are hidden";
-    const std::string lost = "No alarm raised for lost close targets";
     const std::string range = "Ais range is limited";
-    // A new installation raises no alarm for lost close targets, and says so.
-    auto* lostBox = FindControl<QCheckBox>(&f, "ckLostAlarm");
     auto* classBBox = FindControl<QCheckBox>(&f, "ckAisClassB");
-    ASSERT_TRUE(lostBox != nullptr && classBBox != nullptr);
-    EXPECT_FALSE(lostBox->isChecked());
-    EXPECT_TRUE(listed(lost)) << "a new installation";
-    EXPECT_FALSE(listed(classB));
+    ASSERT_TRUE(classBBox != nullptr);
+    EXPECT_FALSE(listed(classB)) << "a new installation shows every class";
 
     ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageAis));
     // A box is ticked on its square.
@@ -476,16 +471,9 @@ TEST_F(RunningWorkstationTest, TheAisFilterIndicationsStandAgainAfterARestart) {
     ASSERT_TRUE(NextPicture());
     ASSERT_TRUE(WaitUntilShown());
     EXPECT_TRUE(FindControl<QCheckBox>(form.get(), "ckAisClassB")->isChecked());
-    EXPECT_FALSE(FindControl<QCheckBox>(form.get(), "ckLostAlarm")->isChecked());
     EXPECT_TRUE(listed(classB)) << "hidden class B vessels after the restart";
-    EXPECT_TRUE(listed(lost)) << "no lost-target alarm after the restart";
     EXPECT_TRUE(rangeBefore);
     EXPECT_TRUE(listed(range)) << "3 NM at the ship's chart scale";
-
-    // Ticked again, the lost-target alarm is on and its row goes.
-    ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageAis));
-    ASSERT_TRUE(tick(FindControl<QCheckBox>(form.get(), "ckLostAlarm")));
-    EXPECT_FALSE(listed(lost));
 }
 
 }  // namespace
