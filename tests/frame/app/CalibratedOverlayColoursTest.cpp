@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <QImage>
 
+#include "ColourTableFiles.h"
 #include "RunningWorkstation.h"
 #include "ToolPagesAndDaylight.h"
 #include "chartdata/ColorCalibrator.h"
@@ -19,29 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A copy of `from` with the colour of `token` set to (r, g, b); the other lines as they are.
-bool WriteRecoloured(const fs::path& from, const fs::path& to, const std::string& token, int r, int g, int b) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    bool done = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind(token + ";", 0) == 0) {
-            std::vector<std::string> fields;
-            std::stringstream s(line);
-            for (std::string f; std::getline(s, f, ';');) fields.push_back(f);
-            if (fields.size() < 8) return false;
-            line = fields[0] + ";" + fields[1] + ";" + fields[2] + ";" + fields[3] + ";" + fields[4] + ";" +
-                   std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
-            done = true;
-        }
-        out << line << "\r\n";
-    }
-    std::ofstream(to, std::ios::binary | std::ios::trunc) << out.str();
-    return done;
-}
 
 class CalibratedOverlayColours : public RunningWorkstationFixture {
 protected:
@@ -62,14 +38,7 @@ protected:
     // Dusk chosen with the keys, then Day again with the box's "brighter" key.
     void DuskThenDay() {
         ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 1));
-        QComboBox* daylight = form->Daylight;
-        daylight->setFocus();
-        QTest::keyClick(daylight, '>');
-        ASSERT_EQ(daylight->currentIndex(), 0);
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return DayMode == 0 && !form->PaletteRefreshPending;
-        }));
+        ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 0));
     }
 };
 
@@ -83,8 +52,8 @@ TEST_F(CalibratedOverlayColours, ThePaletteChosenTakesTheMonitorsTableOrItsCompu
     // own ship is magenta; the next Day chosen draws the ship in it.
     constexpr QRgb kAutoShip = qRgb(250, 0, 250);
     ASSERT_EQ(ShipPixelsIn(kAutoShip), 0);
-    ASSERT_TRUE(WriteRecoloured(Colour() / "S52-DAY.PAL", Colour() / "Auto_S52-DAY.PAL", "SHIPS", qRed(kAutoShip),
-                                qGreen(kAutoShip), qBlue(kAutoShip)));
+    fs::copy_file(Colour() / "S52-DAY.PAL", Colour() / "Auto_S52-DAY.PAL");
+    ASSERT_TRUE(Recolour(Colour() / "Auto_S52-DAY.PAL", "SHIPS", qRed(kAutoShip), qGreen(kAutoShip), qBlue(kAutoShip)));
     ASSERT_NO_FATAL_FAILURE(DuskThenDay());
     EXPECT_GT(ShipPixelsIn(kAutoShip), 40) << "the own ship is not drawn in the monitor's table";
 

@@ -120,6 +120,24 @@ protected:
         g_WeatherManager->ShowOverlay();
         ASSERT_TRUE(g_WeatherManager->IsOverlayShown());
     }
+    // The shipped language files installed, a pressure forecast loaded, Norwegian chosen
+    // with the Setup page's language box and the weather panel opened by its button.
+    void OpenThePanelInNorwegian() {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* name : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        weathertest::GribField pressure = HotEverywhere(101300.0);
+        pressure.shortName = "prmsl";
+        ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+
+        ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+        if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+            ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    }
     // A scale set at the view's own centre.
     void Zoom(double scale) {
         double s = 0, r = 0;
@@ -485,20 +503,7 @@ QStringList GridRowNames() {
 // condition editor its button in Norwegian ("Legg til" while a term is added). English chosen again while the grid is
 // shown names its rows anew.
 TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeakTheLanguageChosen) {
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* name : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / name, folder.Path() / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    weathertest::GribField pressure = HotEverywhere(101300.0);
-    pressure.shortName = "prmsl";
-    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
-    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
-    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
-
-    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
-    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
-    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
-        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_NO_FATAL_FAILURE(OpenThePanelInNorwegian());
 
     // The legend page's bar.
     ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
@@ -549,20 +554,7 @@ QLabel* LegendWords(const char* name) {
 // rows for them hold no English of their own; the meteogram's alarm-zone value at the
 // chart's pointer, with an alarm that holds everywhere, is Norwegian too.
 TEST_F(WeatherLayerWiringTest, TheLegendsWordsAndTheAlarmValueSpeakTheLanguageChosen) {
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* name : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / name, folder.Path() / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    weathertest::GribField pressure = HotEverywhere(101300.0);
-    pressure.shortName = "prmsl";
-    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
-    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
-    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
-
-    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
-    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
-    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
-        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_NO_FATAL_FAILURE(OpenThePanelInNorwegian());
     ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
 
     // Each word row shown over the picture, inside it, over paper the picture leaves empty.

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "TwoDayForecast.h"
 #include "alarms/TAlarmList.h"
 #include "frame/app/AppWindows.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
@@ -118,12 +119,7 @@ TEST_P(WeatherPanelBesideTheAlarmListTest, ThePagesOpenWholeBesideTheAlarmListAn
     ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
     ASSERT_NE(g_WeatherManager, nullptr);
     weathertest::TempDir dir;
-    weathertest::GribField t;
-    t.values.assign(9, 290.0);
-    weathertest::GribField later = t;
-    later.date = 20260102;
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+    ASSERT_TRUE(LoadTwoDayForecast(dir));
     ASSERT_NO_FATAL_FAILURE(FollowTheShip());
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");

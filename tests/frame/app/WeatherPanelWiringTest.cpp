@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
+#include "TwoDayForecast.h"
 #include "frame/app/AppWindows.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
@@ -18,12 +19,7 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     ASSERT_NE(g_WeatherManager, nullptr);
     ASSERT_NE(WeatherDlg2, nullptr);
     weathertest::TempDir dir;
-    weathertest::GribField t;
-    t.values.assign(9, 290.0);
-    weathertest::GribField later = t;
-    later.date = 20260102;
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+    ASSERT_TRUE(LoadTwoDayForecast(dir));
 
     QToolButton* weatherBtn = ShownButton("WeatherBtn");
     weatherBtn->click();
