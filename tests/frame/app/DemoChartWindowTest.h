@@ -13,6 +13,7 @@
 #include "frame/app/ChartCoreAdapter.h"
 #include "frame/app/TForm1.h"
 #include "platform/chartengine/DemoChart.h"
+#include "sensors/TargetUpdate.h"
 
 class DemoChartWindowTest : public ::testing::Test {
 protected:
@@ -20,6 +21,9 @@ protected:
         EnsureTestApplication();
         ResetAppGlobals();
         ResetDisplayGlobals();
+        // A new start has no targets: none left by a test before, nor the note that their
+        // data arrived, which would take this minute's history pass with nothing to record.
+        ClearTargetTable();
         std::string error;
         if (!chartengine::EnsureDemoChart(&error)) GTEST_SKIP() << "no demo chart: " << error;
         SetChartCoreFactory([] { return std::make_unique<ChartCoreAdapter>(); });
