@@ -265,19 +265,24 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
         if (captionName != nullptr) label->setObjectName(QString::fromLatin1(captionName));
         grid->addWidget(label, row, 0);
         QLabel* value = PlainLabel(QString::fromLatin1(name), Panel1);
-        grid->addWidget(value, row, 1);
-        if (unit[0] != 0) grid->addWidget(new QLabel(QString::fromUtf8(unit), Panel1), row, 2);
+        // A value without a unit takes the unit's column too: a position needs the room.
+        if (unit[0] != 0) {
+            grid->addWidget(value, row, 1);
+            grid->addWidget(new QLabel(QString::fromUtf8(unit), Panel1), row, 2);
+        } else {
+            grid->addWidget(value, row, 1, 1, 2);
+        }
         return value;
     };
     txBrg = addRow(0, "BRG:", "txBrg", "", "lbBrg");
     txDist = addRow(1, "DIST:", "txDist", "NM", "lbDist");
     txCog = addRow(2, "COG:", "txCog", "", "lbCog");
     txSog = addRow(3, "SOG:", "txSog", "kn", "lbSog");
-    txLat = addRow(4, "Pos.:", "txLat", "");
+    txLat = addRow(4, "Pos.:", "txLat", "", "lbPos");
     txLon = PlainLabel(QStringLiteral("txLon"), Panel1);
-    grid->addWidget(txLon, 5, 1);
-    txCpa = addRow(6, "CPA:", "txCpa", "NM");
-    txTcpa = addRow(7, "TCPA:", "txTcpa", "min");
+    grid->addWidget(txLon, 5, 1, 1, 2);
+    txCpa = addRow(6, "CPA:", "txCpa", "NM", "lbCpa");
+    txTcpa = addRow(7, "TCPA:", "txTcpa", "min", "lbTcpa");
     root->addWidget(Panel1);
 
     gbTrack = new QGroupBox(this);

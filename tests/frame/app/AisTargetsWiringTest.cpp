@@ -52,6 +52,7 @@
 #include "sensors/TargetUpdate.h"
 #include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WholeTexts.h"
 #include "tools/nmeasim/AisTraffic.h"
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -1020,4 +1021,36 @@ TEST_F(AisTargetsWiringTest, TheStationAndStreamerPagesSpeakTheLanguageChosen) {
     EXPECT_EQ(shown("txOwnAis"), "Seismisk streamer");
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
     EXPECT_EQ(shown("txOwnAis"), "Seismic streamer");
+}
+
+// Norwegian chosen in the Setup page's language box: the target window opened by a click
+// on a vessel names its position and closest approach in Norwegian's words; English
+// chosen while it is open words them in English at once.
+TEST_F(AisTargetsWiringTest, TheTargetWindowsShortLabelsFollowTheLanguage) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    const int slot = Vessel(366000045, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    const struct {
+        const char* control;
+        const char* key;
+        const char* english;
+    } labels[] = {{"lbPos", "l5", "Pos.:"}, {"lbCpa", "l6", "CPA:"}, {"lbTcpa", "l7", "TCPA:"}};
+    const auto shown = [](const char* name) {
+        auto* label = ArpaDlg->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(not shown)");
+    };
+    for (const auto& l : labels) EXPECT_EQ(shown(l.control), Norwegian("ArpaDlg", l.key)) << l.control;
+    EXPECT_EQ(shown("lbPos"), "Posisjon:");
+    const std::vector<std::string> cut = testsupport::TextFindings(ArpaDlg);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(ArpaDlg->isVisible());
+    for (const auto& l : labels) EXPECT_EQ(shown(l.control), l.english) << l.control;
 }
