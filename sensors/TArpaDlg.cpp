@@ -174,6 +174,24 @@ QString Word(const std::string& key, const char* english) {
     return QString::fromStdString(LanguageFileText("ArpaDlg", key, english));
 }
 
+// The voyage lists' items and the AIS page's type, status and cargo in the language in
+// use: ship type item n is "y<n>", navigational status "u<n>", cargo "c<n>"; the "---"
+// items are no words.
+QString TypeItemText(int index) {
+    if (index < 0 || index >= kTypeNone) return QStringLiteral("---");
+    return Word("y" + std::to_string(index), kTypeItems[index].text);
+}
+
+QString StatusItemText(int index) {
+    if (index < 0 || index >= kStatusNone) return QStringLiteral("---");
+    return Word("u" + std::to_string(index), kStatusItems[index]);
+}
+
+QString CargoItemText(int index) {
+    if (index <= 0 || index >= kCargoNone) return QStringLiteral("---");
+    return Word("c" + std::to_string(index), kCargoItems[index]);
+}
+
 }  // namespace
 
 void ClearTargetAlarms(int slot) {
@@ -421,11 +439,11 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     };
     cmbType = new QComboBox(pnOwn);
     cmbType->setObjectName(QStringLiteral("cmbType"));
-    for (const TypeItem& t : kTypeItems) cmbType->addItem(QString::fromLatin1(t.text));
+    for (int i = 0; i <= kTypeNone; ++i) cmbType->addItem(TypeItemText(i));
     ownRowOf("lbOwnType", "Type:", cmbType);
     cmbStatus = new QComboBox(pnOwn);
     cmbStatus->setObjectName(QStringLiteral("cmbStatus"));
-    for (const char* s : kStatusItems) cmbStatus->addItem(QString::fromLatin1(s));
+    for (int i = 0; i <= kStatusNone; ++i) cmbStatus->addItem(StatusItemText(i));
     ownRowOf("lbOwnStatus", "Status:", cmbStatus);
     cmbDest = new QComboBox(pnOwn);
     cmbDest->setObjectName(QStringLiteral("cmbDest"));
@@ -438,7 +456,7 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     ownRowOf("lbOwnEta", "ETA:", edEta);
     cmbCargo = new QComboBox(pnOwn);
     cmbCargo->setObjectName(QStringLiteral("cmbCargo"));
-    for (const char* c : kCargoItems) cmbCargo->addItem(QString::fromLatin1(c));
+    for (int i = 0; i <= kCargoNone; ++i) cmbCargo->addItem(CargoItemText(i));
     ownRowOf("lbOwnCargo", "Hzd.cargo:", cmbCargo);
     edDraught = new QLineEdit(pnOwn);
     edDraught->setObjectName(QStringLiteral("edDraught"));
@@ -659,6 +677,10 @@ void TArpaDlg::WordOwnPages() {
     for (const auto& c : captions)
         if (auto* label = pnOwn->findChild<QLabel*>(QString::fromLatin1(c.name)))
             label->setText(Word(c.key, c.english));
+    // The lists keep their choice: only their words change.
+    for (int i = 0; i < cmbType->count(); ++i) cmbType->setItemText(i, TypeItemText(i));
+    for (int i = 0; i < cmbStatus->count(); ++i) cmbStatus->setItemText(i, StatusItemText(i));
+    for (int i = 0; i < cmbCargo->count(); ++i) cmbCargo->setItemText(i, CargoItemText(i));
     btnCancel->setText(Word("v4", "Cancel"));
     btnSet->setText(Word("v5", "Set"));
     // The own ship's page title, while the own ship is shown.
@@ -789,13 +811,13 @@ void TArpaDlg::FillAisPage(int slot) {
     const ShipTypeItems items = ShipTypeToItems(s.shipType);
     typeItem_ = items.typeItem;
     cargoItem_ = items.cargoItem;
-    txType->setText(QString::fromLatin1(kTypeItems[items.typeItem].text));
-    txCargo->setText(items.cargoItem < 7 ? QString::fromLatin1(kCargoItems[items.cargoItem]) : QStringLiteral("---"));
+    txType->setText(TypeItemText(items.typeItem));
+    txCargo->setText(CargoItemText(items.cargoItem));
     if (noOwnReport) {
         txStatus->setText(QStringLiteral("---"));
         statusItem_ = kStatusNone;
     } else if (t.ais.navStatus == 14) {
-        txStatus->setText(QStringLiteral("!! DISTRESS !!"));
+        txStatus->setText(Word("u14", "!! DISTRESS !!"));
         std::snprintf(t.name, sizeof t.name, "%s", "SART-DISTRESS");
         statusItem_ = 9;
     } else {
@@ -803,7 +825,7 @@ void TArpaDlg::FillAisPage(int slot) {
         // "---" item (status not defined).
         statusItem_ = std::min<int>(t.ais.navStatus, 9);
         if (t.ais.navStatus >= 10) statusItem_ = 9;
-        txStatus->setText(QString::fromLatin1(kStatusItems[statusItem_]));
+        txStatus->setText(StatusItemText(statusItem_));
     }
     const QString dest = FieldText(s.destination, sizeof s.destination);
     txDest->setText(dest.isEmpty() ? QStringLiteral("---") : dest);

@@ -1054,3 +1054,105 @@ TEST_F(AisTargetsWiringTest, TheTargetWindowsShortLabelsFollowTheLanguage) {
     ASSERT_TRUE(ArpaDlg->isVisible());
     for (const auto& l : labels) EXPECT_EQ(shown(l.control), l.english) << l.control;
 }
+
+namespace {
+
+// A vessel's static and voyage data (message 5) with its ship type.
+std::string VesselStaticData(std::uint32_t mmsi, int shipType) {
+    nmeasim::AisBitWriter w;
+    w.Put(5, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(0, 2);
+    w.Put(9000002u, 30);
+    w.PutText("LBXX", 7);
+    w.PutText("NORDIC TANKER", 20);
+    w.Put(static_cast<std::uint32_t>(shipType), 8);
+    w.Put(90, 9);
+    w.Put(20, 9);
+    w.Put(8, 6);
+    w.Put(8, 6);
+    w.Put(1, 4);
+    w.Put(12, 4);
+    w.Put(31, 5);
+    w.Put(18, 5);
+    w.Put(0, 6);
+    w.Put(55, 8);
+    w.PutText("BERGEN", 20);
+    w.Put(0, 2);
+    return testsupport::VdmOf(w, 1);
+}
+
+// Every text of the Norwegian file's section "ArpaDlg" whose key begins with `prefix`.
+QStringList NorwegianWords(const char* prefix) {
+    const platform::IniFile norsk(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+    QStringList words;
+    for (const std::string& key : norsk.Keys("ArpaDlg"))
+        if (key.rfind(prefix, 0) == 0) words << QString::fromStdString(norsk.ReadString("ArpaDlg", key, ""));
+    return words;
+}
+
+}  // namespace
+
+// Norwegian chosen in the Setup page's language box: a tanker of hazard category B under
+// way, opened by a click and "A I S", shows its type, status and cargo in Norwegian, and
+// English chosen while the page is open shows them in English at once. The own ship's
+// voyage page, from "Change", lists every type, status and cargo in Norwegian words.
+TEST_F(AisTargetsWiringTest, TheShipTypeStatusAndCargoFollowTheLanguage) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    constexpr std::uint32_t kTanker = 366000046;
+    const int slot = Vessel(kTanker, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(
+        SendUntil(vessel, VesselStaticData(kTanker, 82), [&] { return TargetTable[slot].ais.stat.shipType == 82; }));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    TArpaDlg& w = *ArpaDlg;
+    if (!w.btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    ASSERT_TRUE(w.pnAis->isVisible());
+    EXPECT_EQ(w.txType->text().toStdString(), "80  Tankskip");
+    EXPECT_EQ(w.txStatus->text().toStdString(), "Under fart med motor");
+    EXPECT_EQ(w.txCargo->text().toStdString(), "Fare eller forurensning kat. B");
+    const std::vector<std::string> cut = testsupport::TextFindings(ArpaDlg);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(w.pnAis->isVisible());
+    EXPECT_EQ(w.txType->text().toStdString(), "80  Tanker");
+    EXPECT_EQ(w.txStatus->text().toStdString(), "Under way using engine");
+    EXPECT_EQ(w.txCargo->text().toStdString(), "Hazard or pollutant cat. B");
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOK));
+
+    // The voyage page's lists: each entry of words is one of the Norwegian file's, and
+    // each list keeps the entry chosen when the language changes.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(kOwnAisSlot));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOwn));
+    const struct {
+        QComboBox* list;
+        const char* prefix;
+    } lists[] = {{w.cmbType, "y"}, {w.cmbStatus, "u"}, {w.cmbCargo, "c"}};
+    for (const auto& l : lists) {
+        ASSERT_TRUE(l.list->isVisible()) << l.prefix;
+        const QStringList norwegian = NorwegianWords(l.prefix);
+        ASSERT_FALSE(norwegian.isEmpty()) << l.prefix;
+        for (int i = 0; i < l.list->count(); ++i)
+            if (l.list->itemText(i) != QStringLiteral("---"))
+                EXPECT_TRUE(norwegian.contains(l.list->itemText(i)))
+                    << l.prefix << i << ": " << l.list->itemText(i).toStdString();
+    }
+    EXPECT_EQ(w.cmbType->itemText(19).toStdString(), "70  Lasteskip");
+    w.cmbStatus->setFocus();
+    QTest::keyClick(w.cmbStatus, Qt::Key_Home);
+    QTest::keyClick(w.cmbStatus, Qt::Key_Down);
+    ASSERT_EQ(w.cmbStatus->currentIndex(), 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(w.cmbStatus->currentIndex(), 1);
+    EXPECT_EQ(w.cmbStatus->currentText().toStdString(), "At anchor");
+    EXPECT_EQ(w.cmbType->itemText(19).toStdString(), "70  Cargo ship");
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnCancel));
+}
