@@ -110,6 +110,8 @@ public:
     void WordOwnPages();
     // The aid-to-navigation page's title, captions and button in the language in use.
     void WordStationPage();
+    // The message page's list and title and the met grid in the language in use.
+    void WordMessagePage();
 
     void btnOKClick();
     void btnAisClick();
