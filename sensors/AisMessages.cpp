@@ -158,45 +158,54 @@ double AirTemperatureC(int raw) { return raw * 0.1 - 60.0; }
 double DewPointC(int raw) { return raw * 0.1 - 20.0; }
 double WaterTemperatureC(int raw) { return raw * 0.1 - 10.0; }
 
-std::vector<MetHydroRow> MetHydroRows(const AisMetHydroData& r) {
+std::vector<MetHydroRow> MetHydroRows(const AisMetHydroData& r, const MetHydroWords& word) {
     std::vector<MetHydroRow> rows;
-    auto add = [&rows](const char* label, std::string value) { rows.push_back({label, std::move(value)}); };
+    const auto text = [&word](const std::string& key, const char* english) {
+        return word ? word(key, english) : std::string(english);
+    };
+    // The row names in order, each worded by its place: "w1" the first.
+    int place = 0;
+    auto add = [&](const char* label, std::string value) {
+        rows.push_back({text("w" + std::to_string(++place), label), std::move(value)});
+    };
+    // A row that is not shown still takes its place: the keys stay those of the full list.
+    auto skip = [&place] { ++place; };
+    const std::string knots = text("wk", "knots");
+    const std::string trend[] = {text("wt0", "steday"), text("wt1", "decreasing"), text("wt2", "increasing")};
     char date[32];
     std::snprintf(date, sizeof date, "%d. %02d:%02d", r.day, r.hour, r.minute);
     add("Date and time UTC", date);
-    if (r.windSpeed < 127) add("Avg. wind speed", Number(r.windSpeed, " knots"));
-    if (r.windGust < 127) add("Wind gust", Number(r.windGust, " knots"));
-    if (r.windDirection < 511) add("Wind direction", Number(r.windDirection, " °"));
-    if (r.gustDirection < 511) add("Gust direction", Number(r.gustDirection, " °"));
-    if (r.airTemperature < 2047) add("Air temperature", Printf("%.1f °C", AirTemperatureC(r.airTemperature)));
-    if (r.humidity < 127) add("Rel. humidity", Number(r.humidity, " %"));
-    if (r.dewPoint < 1023) add("Dewpoint", Printf("%.1f °C", DewPointC(r.dewPoint)));
-    if (r.airPressure < 511) add("Air pressure", Number(r.airPressure + 800, " hPa"));
-    static const char* const kPressureTrend[] = {" steday", " decreasing", " increasing"};
-    if (r.pressureTendency < 3) add("Pressure trend", kPressureTrend[r.pressureTendency]);
-    if (r.visibility != 255) add("Visibility", Printf("%.1f NM", r.visibility * 0.1));
-    if (r.waterLevel < 511) add("Water level", Printf("%.1f m", (r.waterLevel - 100) * 0.1));
-    static const char* const kTideTrend[] = {"steday", "decreasing", "increasing"};
-    if (r.waterLevelTrend < 3) add("Tide trend", kTideTrend[r.waterLevelTrend]);
-    if (r.surfaceCurrentSpeed != 255) add("Current", Printf("%.1f knots", r.surfaceCurrentSpeed * 0.1));
-    if (r.surfaceCurrentDirection < 511) add("Current dir.", Number(r.surfaceCurrentDirection, " °"));
-    if (r.current2Speed != 255) add("Current 2", Printf("%.1f knots", r.current2Speed * 0.1));
-    if (r.current2Direction < 511) add("Current 2 dir.", Number(r.current2Direction, " °"));
-    if (r.current2Depth < 31) add("Cur.2 level", Number(r.current2Depth));
-    if (r.current3Speed != 255) add("Current 3", Printf("%.1f knots", r.current3Speed * 0.1));
-    if (r.current3Direction < 511) add("Cur.3 dir.", Number(r.current3Direction, " °"));
-    if (r.current3Depth < 31) add("Cur.3 level", Number(r.current3Depth));
-    if (r.waveHeight != 255) add("Wave height", Printf("%.1f m", r.waveHeight * 0.1));
-    if (r.wavePeriod < 63) add("Wave periode", Number(r.wavePeriod, " sec."));
-    if (r.waveDirection < 511) add("Wave direction", Number(r.waveDirection, " °"));
-    if (r.swellHeight != 255) add("Swell height", Printf("%.1f m", r.swellHeight * 0.1));
-    if (r.swellPeriod < 63) add("Swell periode", Number(r.swellPeriod));
-    if (r.swellDirection < 511) add("Swell dir.", Number(r.swellDirection));
-    if (r.seaState < 15) add("Sea state", Number(r.seaState));
-    if (r.waterTemperature < 1023) add("Water temp.", Printf("%.1f °C", WaterTemperatureC(r.waterTemperature)));
-    if (r.precipitation < 7) add("Precipitation", Number(r.precipitation));
-    if (r.salinity < 511) add("Salinity", Printf("%.1f °/oo", r.salinity * 0.1));
-    if (r.ice < 3) add("Ice", Number(r.ice));
+    r.windSpeed < 127 ? add("Avg. wind speed", Number(r.windSpeed) + " " + knots) : skip();
+    r.windGust < 127 ? add("Wind gust", Number(r.windGust) + " " + knots) : skip();
+    r.windDirection < 511 ? add("Wind direction", Number(r.windDirection, " °")) : skip();
+    r.gustDirection < 511 ? add("Gust direction", Number(r.gustDirection, " °")) : skip();
+    r.airTemperature < 2047 ? add("Air temperature", Printf("%.1f °C", AirTemperatureC(r.airTemperature))) : skip();
+    r.humidity < 127 ? add("Rel. humidity", Number(r.humidity, " %")) : skip();
+    r.dewPoint < 1023 ? add("Dewpoint", Printf("%.1f °C", DewPointC(r.dewPoint))) : skip();
+    r.airPressure < 511 ? add("Air pressure", Number(r.airPressure + 800, " hPa")) : skip();
+    r.pressureTendency < 3 ? add("Pressure trend", " " + trend[r.pressureTendency]) : skip();
+    r.visibility != 255 ? add("Visibility", Printf("%.1f NM", r.visibility * 0.1)) : skip();
+    r.waterLevel < 511 ? add("Water level", Printf("%.1f m", (r.waterLevel - 100) * 0.1)) : skip();
+    r.waterLevelTrend < 3 ? add("Tide trend", trend[r.waterLevelTrend]) : skip();
+    r.surfaceCurrentSpeed != 255 ? add("Current", Printf("%.1f ", r.surfaceCurrentSpeed * 0.1) + knots) : skip();
+    r.surfaceCurrentDirection < 511 ? add("Current dir.", Number(r.surfaceCurrentDirection, " °")) : skip();
+    r.current2Speed != 255 ? add("Current 2", Printf("%.1f ", r.current2Speed * 0.1) + knots) : skip();
+    r.current2Direction < 511 ? add("Current 2 dir.", Number(r.current2Direction, " °")) : skip();
+    r.current2Depth < 31 ? add("Cur.2 level", Number(r.current2Depth)) : skip();
+    r.current3Speed != 255 ? add("Current 3", Printf("%.1f ", r.current3Speed * 0.1) + knots) : skip();
+    r.current3Direction < 511 ? add("Cur.3 dir.", Number(r.current3Direction, " °")) : skip();
+    r.current3Depth < 31 ? add("Cur.3 level", Number(r.current3Depth)) : skip();
+    r.waveHeight != 255 ? add("Wave height", Printf("%.1f m", r.waveHeight * 0.1)) : skip();
+    r.wavePeriod < 63 ? add("Wave periode", Number(r.wavePeriod) + " " + text("ws", "sec.")) : skip();
+    r.waveDirection < 511 ? add("Wave direction", Number(r.waveDirection, " °")) : skip();
+    r.swellHeight != 255 ? add("Swell height", Printf("%.1f m", r.swellHeight * 0.1)) : skip();
+    r.swellPeriod < 63 ? add("Swell periode", Number(r.swellPeriod)) : skip();
+    r.swellDirection < 511 ? add("Swell dir.", Number(r.swellDirection)) : skip();
+    r.seaState < 15 ? add("Sea state", Number(r.seaState)) : skip();
+    r.waterTemperature < 1023 ? add("Water temp.", Printf("%.1f °C", WaterTemperatureC(r.waterTemperature))) : skip();
+    r.precipitation < 7 ? add("Precipitation", Number(r.precipitation)) : skip();
+    r.salinity < 511 ? add("Salinity", Printf("%.1f °/oo", r.salinity * 0.1)) : skip();
+    r.ice < 3 ? add("Ice", Number(r.ice)) : skip();
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +75,14 @@ struct MetHydroRow {
     std::string label;
     std::string value;
 };
+// The words of the met rows in the language in use: `word(key, english)` gives the text
+// of `key`, `english` where there is none. Each row's name has the key "w" and its place
+// in the full list (1 "Date and time UTC" .. 32 "Ice"); the words of the values are "wk"
+// (knots), "ws" (seconds) and "wt0".."wt2" (steady, decreasing, increasing).
+using MetHydroWords = std::function<std::string(const std::string& key, const char* english)>;
 // The rows the met page shows for a report, in order, each only when its value is
-// available; the first ("Date and time UTC") always.
-std::vector<MetHydroRow> MetHydroRows(const AisMetHydroData& report);
+// available; the first ("Date and time UTC") always. Without `word`, in English.
+std::vector<MetHydroRow> MetHydroRows(const AisMetHydroData& report, const MetHydroWords& word = {});
 // The three temperatures in degrees Celsius (raw steps of 0.1 degree from their zero
 // offsets: air -60, dew point -20, water -10).
 double AirTemperatureC(int raw);

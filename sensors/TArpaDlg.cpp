@@ -174,6 +174,24 @@ QString Word(const std::string& key, const char* english) {
     return QString::fromStdString(LanguageFileText("ArpaDlg", key, english));
 }
 
+// The voyage lists' items and the AIS page's type, status and cargo in the language in
+// use: ship type item n is "y<n>", navigational status "u<n>", cargo "c<n>"; the "---"
+// items are no words.
+QString TypeItemText(int index) {
+    if (index < 0 || index >= kTypeNone) return QStringLiteral("---");
+    return Word("y" + std::to_string(index), kTypeItems[index].text);
+}
+
+QString StatusItemText(int index) {
+    if (index < 0 || index >= kStatusNone) return QStringLiteral("---");
+    return Word("u" + std::to_string(index), kStatusItems[index]);
+}
+
+QString CargoItemText(int index) {
+    if (index <= 0 || index >= kCargoNone) return QStringLiteral("---");
+    return Word("c" + std::to_string(index), kCargoItems[index]);
+}
+
 }  // namespace
 
 void ClearTargetAlarms(int slot) {
@@ -265,19 +283,24 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
         if (captionName != nullptr) label->setObjectName(QString::fromLatin1(captionName));
         grid->addWidget(label, row, 0);
         QLabel* value = PlainLabel(QString::fromLatin1(name), Panel1);
-        grid->addWidget(value, row, 1);
-        if (unit[0] != 0) grid->addWidget(new QLabel(QString::fromUtf8(unit), Panel1), row, 2);
+        // A value without a unit takes the unit's column too: a position needs the room.
+        if (unit[0] != 0) {
+            grid->addWidget(value, row, 1);
+            grid->addWidget(new QLabel(QString::fromUtf8(unit), Panel1), row, 2);
+        } else {
+            grid->addWidget(value, row, 1, 1, 2);
+        }
         return value;
     };
     txBrg = addRow(0, "BRG:", "txBrg", "", "lbBrg");
     txDist = addRow(1, "DIST:", "txDist", "NM", "lbDist");
     txCog = addRow(2, "COG:", "txCog", "", "lbCog");
     txSog = addRow(3, "SOG:", "txSog", "kn", "lbSog");
-    txLat = addRow(4, "Pos.:", "txLat", "");
+    txLat = addRow(4, "Pos.:", "txLat", "", "lbPos");
     txLon = PlainLabel(QStringLiteral("txLon"), Panel1);
-    grid->addWidget(txLon, 5, 1);
-    txCpa = addRow(6, "CPA:", "txCpa", "NM");
-    txTcpa = addRow(7, "TCPA:", "txTcpa", "min");
+    grid->addWidget(txLon, 5, 1, 1, 2);
+    txCpa = addRow(6, "CPA:", "txCpa", "NM", "lbCpa");
+    txTcpa = addRow(7, "TCPA:", "txTcpa", "min", "lbTcpa");
     root->addWidget(Panel1);
 
     gbTrack = new QGroupBox(this);
@@ -416,11 +439,11 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     };
     cmbType = new QComboBox(pnOwn);
     cmbType->setObjectName(QStringLiteral("cmbType"));
-    for (const TypeItem& t : kTypeItems) cmbType->addItem(QString::fromLatin1(t.text));
+    for (int i = 0; i <= kTypeNone; ++i) cmbType->addItem(TypeItemText(i));
     ownRowOf("lbOwnType", "Type:", cmbType);
     cmbStatus = new QComboBox(pnOwn);
     cmbStatus->setObjectName(QStringLiteral("cmbStatus"));
-    for (const char* s : kStatusItems) cmbStatus->addItem(QString::fromLatin1(s));
+    for (int i = 0; i <= kStatusNone; ++i) cmbStatus->addItem(StatusItemText(i));
     ownRowOf("lbOwnStatus", "Status:", cmbStatus);
     cmbDest = new QComboBox(pnOwn);
     cmbDest->setObjectName(QStringLiteral("cmbDest"));
@@ -433,7 +456,7 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     ownRowOf("lbOwnEta", "ETA:", edEta);
     cmbCargo = new QComboBox(pnOwn);
     cmbCargo->setObjectName(QStringLiteral("cmbCargo"));
-    for (const char* c : kCargoItems) cmbCargo->addItem(QString::fromLatin1(c));
+    for (int i = 0; i <= kCargoNone; ++i) cmbCargo->addItem(CargoItemText(i));
     ownRowOf("lbOwnCargo", "Hzd.cargo:", cmbCargo);
     edDraught = new QLineEdit(pnOwn);
     edDraught->setObjectName(QStringLiteral("edDraught"));
@@ -654,6 +677,10 @@ void TArpaDlg::WordOwnPages() {
     for (const auto& c : captions)
         if (auto* label = pnOwn->findChild<QLabel*>(QString::fromLatin1(c.name)))
             label->setText(Word(c.key, c.english));
+    // The lists keep their choice: only their words change.
+    for (int i = 0; i < cmbType->count(); ++i) cmbType->setItemText(i, TypeItemText(i));
+    for (int i = 0; i < cmbStatus->count(); ++i) cmbStatus->setItemText(i, StatusItemText(i));
+    for (int i = 0; i < cmbCargo->count(); ++i) cmbCargo->setItemText(i, CargoItemText(i));
     btnCancel->setText(Word("v4", "Cancel"));
     btnSet->setText(Word("v5", "Set"));
     // The own ship's page title, while the own ship is shown.
@@ -784,13 +811,13 @@ void TArpaDlg::FillAisPage(int slot) {
     const ShipTypeItems items = ShipTypeToItems(s.shipType);
     typeItem_ = items.typeItem;
     cargoItem_ = items.cargoItem;
-    txType->setText(QString::fromLatin1(kTypeItems[items.typeItem].text));
-    txCargo->setText(items.cargoItem < 7 ? QString::fromLatin1(kCargoItems[items.cargoItem]) : QStringLiteral("---"));
+    txType->setText(TypeItemText(items.typeItem));
+    txCargo->setText(CargoItemText(items.cargoItem));
     if (noOwnReport) {
         txStatus->setText(QStringLiteral("---"));
         statusItem_ = kStatusNone;
     } else if (t.ais.navStatus == 14) {
-        txStatus->setText(QStringLiteral("!! DISTRESS !!"));
+        txStatus->setText(Word("u14", "!! DISTRESS !!"));
         std::snprintf(t.name, sizeof t.name, "%s", "SART-DISTRESS");
         statusItem_ = 9;
     } else {
@@ -798,7 +825,7 @@ void TArpaDlg::FillAisPage(int slot) {
         // "---" item (status not defined).
         statusItem_ = std::min<int>(t.ais.navStatus, 9);
         if (t.ais.navStatus >= 10) statusItem_ = 9;
-        txStatus->setText(QString::fromLatin1(kStatusItems[statusItem_]));
+        txStatus->setText(StatusItemText(statusItem_));
     }
     const QString dest = FieldText(s.destination, sizeof s.destination);
     txDest->setText(dest.isEmpty() ? QStringLiteral("---") : dest);

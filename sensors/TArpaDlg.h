@@ -105,11 +105,13 @@ public:
     void ShowTarget(bool navigatorOpened = true);
     // Refreshes every field; nothing while the voyage data page is edited.
     void Update();
-    // The own ship's page title and the captions of its voyage data page in the language
-    // in use.
+    // The own ship's page title and the captions and list items of its voyage data page
+    // in the language in use.
     void WordOwnPages();
     // The aid-to-navigation page's title, captions and button in the language in use.
     void WordStationPage();
+    // The message page's list and title and the met grid in the language in use.
+    void WordMessagePage();
 
     void btnOKClick();
     void btnAisClick();

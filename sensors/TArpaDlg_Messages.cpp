@@ -21,6 +21,7 @@
 
 #include "chartdisplay/OverlayColors.h"
 #include "frame/core/GlobalTables.h"
+#include "frame/core/LanguageTexts.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "sensors/AisFiles.h"
@@ -33,6 +34,44 @@
 namespace {
 
 const QString kAlarmTitle = QStringLiteral("ALARM -- ALARM -- ALARM -- ALARM");
+
+// The item data that holds a listed message's header as stored.
+constexpr int kStoredHeaderRole = Qt::UserRole + 1;
+
+// A text of the window's section of the language file in use; `english` where it has none.
+QString Word(const std::string& key, const char* english) {
+    return QString::fromStdString(LanguageFileText("ArpaDlg", key, english));
+}
+
+// A stored header as the list shows it, its words in the language in use: "Broadcast"
+// after the date, and the kind at its end. The store keeps the header as it was written,
+// its MMSI at a fixed column.
+QString ShownHeader(const std::string& header) {
+    const QString stored = QString::fromStdString(header);
+    if (stored.size() <= static_cast<qsizetype>(kHeaderMmsiColumn)) return stored;
+    QString tail = stored.mid(static_cast<qsizetype>(kHeaderMmsiColumn));
+    const QString broadcast = QStringLiteral("  Broadcast ");
+    if (tail.startsWith(broadcast))
+        tail = QStringLiteral("  ") + Word("m11", "Broadcast") + QLatin1Char(' ') + tail.mid(broadcast.size());
+    const struct {
+        const char* key;
+        const char* english;
+    } kinds[] = {{"m12", "Tx Safe"}, {"m13", "Not sent"}, {"m14", "Ad.Safe"}, {"m15", "Bd.Safe"}};
+    for (const auto& k : kinds) {
+        const QString english = QString::fromLatin1(k.english);
+        if (tail.endsWith(english)) {
+            tail = tail.left(tail.size() - english.size()) + Word(k.key, k.english);
+            break;
+        }
+    }
+    return stored.left(static_cast<qsizetype>(kHeaderMmsiColumn)) + tail;
+}
+
+// The title above a message being written: to all (the own ship's page) or to `mmsi`.
+QString ComposeTitle(bool broadcast, std::int32_t mmsi) {
+    if (broadcast) return Word("m6", "Broadcast message");
+    return Word("m7", "Message to %1").arg(QString::fromStdString(MmsiText(mmsi)));
+}
 
 std::int32_t ClockNow() {
     return TargetWindowHooks.now ? TargetWindowHooks.now() : static_cast<std::int32_t>(std::time(nullptr));
@@ -87,15 +126,20 @@ void TArpaDlg::BuildMessagePage() {
     kindRow->addWidget(rbNormal);
     kindRow->addWidget(rbSafety);
     kindRow->addStretch(1);
+    layout->addLayout(kindRow);
+    // The channels on a line of their own: beside the kinds the narrow window would cut
+    // their words.
+    auto* channelRow = new QHBoxLayout;
     rbChannelA = Radio("rbChannelA", "A", pnMess);
     rbChannelB = Radio("rbChannelB", "B", pnMess);
     rbChannelAB = Radio("rbChannelAB", "A+B", pnMess);
     auto* channels = new QButtonGroup(pnMess);
     for (QRadioButton* r : {rbChannelA, rbChannelB, rbChannelAB}) {
         channels->addButton(r);
-        kindRow->addWidget(r);
+        channelRow->addWidget(r);
     }
-    layout->addLayout(kindRow);
+    channelRow->addStretch(1);
+    layout->addLayout(channelRow);
 
     auto* buttons = new QHBoxLayout;
     btnNew = MessageButton("btnNew", "New", pnMess);
@@ -155,8 +199,10 @@ void TArpaDlg::btnMessClick() {
     cmbMess->clear();
     if (t != nullptr) {
         const bool all = slot == kOwnAisSlot;
-        for (const StoredMessageHeader& m : ListTextMessages(AisFiles.infoFile, ClockNow(), all, t->ais.mmsi))
-            cmbMess->addItem(QString::fromStdString(m.header), PackKey(m.key));
+        for (const StoredMessageHeader& m : ListTextMessages(AisFiles.infoFile, ClockNow(), all, t->ais.mmsi)) {
+            cmbMess->addItem(ShownHeader(m.header), PackKey(m.key));
+            cmbMess->setItemData(cmbMess->count() - 1, QString::fromStdString(m.header), kStoredHeaderRole);
+        }
     }
     if (cmbMess->count() > 0) cmbMess->setCurrentIndex(0);
     cmbMessChange();
@@ -204,11 +250,22 @@ void TArpaDlg::btnNewClick() {
     ShowKeyboardFor(memoTxt);
     SetHeight(kFullHeight);
     const int slot = ShownSlot();
-    if (slot == kOwnAisSlot)
-        cmbMess->setEditText(QStringLiteral("Broadcast message"));
-    else
-        cmbMess->setEditText(QStringLiteral("Message to ") +
-                             QString::fromStdString(MmsiText(slot >= 0 ? TargetTable[slot].ais.mmsi : 0)));
+    cmbMess->setEditText(ComposeTitle(slot == kOwnAisSlot, slot >= 0 ? TargetTable[slot].ais.mmsi : 0));
+}
+
+void TArpaDlg::WordMessagePage() {
+    for (int i = 0; i < cmbMess->count(); ++i) {
+        const QVariant stored = cmbMess->itemData(i, kStoredHeaderRole);
+        if (stored.isValid()) cmbMess->setItemText(i, ShownHeader(stored.toString().toStdString()));
+    }
+    // The title of a message being written; a listed one's is its item's text.
+    const int slot = ShownSlot();
+    if (composing_ && slot >= 0)
+        cmbMess->setEditText(ComposeTitle(slot == kOwnAisSlot, TargetTable[slot].ais.mmsi));
+    else if (cmbMess->currentIndex() >= 0)
+        cmbMess->setEditText(cmbMess->itemText(cmbMess->currentIndex()));
+    // The met grid's names and values.
+    if (metShown_) FillMetHydroGrid();
 }
 
 void TArpaDlg::btnSendClick() {
@@ -270,8 +327,8 @@ void TArpaDlg::ShowTransponderAlarm(int alarmNumber, const std::string& text) {
 }
 
 void TArpaDlg::ShowAddressedMessageFailed(std::int32_t mmsi) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Send AIS message"),
-                                QStringLiteral("to MMSI %1 unsuccessful").arg(mmsi), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, Word("m8", "Send AIS message"),
+                                Word("m9", "to MMSI %1 unsuccessful").arg(mmsi), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("AddressedMessageFailed"));
     box->setTextFormat(Qt::PlainText);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -282,8 +339,8 @@ void TArpaDlg::ShowAddressedMessageFailed(std::int32_t mmsi) {
 }
 
 void TArpaDlg::ShowNotSent() {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Send AIS message"),
-                                QStringLiteral("Not sent: no AIS transponder"), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, Word("m8", "Send AIS message"),
+                                Word("m10", "Not sent: no AIS transponder"), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("MessageNotSent"));
     box->setTextFormat(Qt::PlainText);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -309,7 +366,8 @@ void TArpaDlg::FillMetHydroGrid() {
     const int slot = ShownSlot();
     AisMetHydroData report{};
     if (slot < 0 || !ReadMetHydroReport(AisFiles.infoFile, TargetTable[slot].ais.mmsi, report)) return;
-    const std::vector<MetHydroRow> rows = MetHydroRows(report);
+    const std::vector<MetHydroRow> rows = MetHydroRows(
+        report, [](const std::string& key, const char* english) { return LanguageFileText("ArpaDlg", key, english); });
     gdAtoN->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const MetHydroRow& row = rows[static_cast<std::size_t>(r)];
@@ -351,7 +409,7 @@ void StoreReceivedAisMessage(TArpaDlg* window, std::int32_t sender, std::int32_t
     const std::string header = ReceivedMessageHeader(now, sender, type);
     const QString body = QString::fromLatin1(text != nullptr ? text : "");
     if (window != nullptr) {
-        window->cmbMess->setEditText(QString::fromStdString(header));
+        window->cmbMess->setEditText(ShownHeader(header));
         window->memoTxt->setPlainText(body);
     }
     if (TargetWindowHooks.pressAisDisplayButton) TargetWindowHooks.pressAisDisplayButton();
@@ -370,7 +428,7 @@ void StoreReceivedAisMessage(TArpaDlg* window, std::int32_t sender, std::int32_t
     window->rbSafety->setChecked(true);
     if (window->cmbMess->count() == 0) {
         // No store to list it from: the message is shown all the same.
-        window->cmbMess->setEditText(QString::fromStdString(header));
+        window->cmbMess->setEditText(ShownHeader(header));
         window->memoTxt->setPlainText(body);
     }
 }

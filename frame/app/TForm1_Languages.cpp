@@ -314,6 +314,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
     // Its aid-to-navigation page.
     if (ArpaDlg != nullptr) ArpaDlg->WordStationPage();
+    // Its message page and met grid.
+    if (ArpaDlg != nullptr) ArpaDlg->WordMessagePage();
     // The target window shown takes its title in the new language.
     if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 

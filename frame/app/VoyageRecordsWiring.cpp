@@ -563,7 +563,17 @@ bool ProgramWriteEncUsageReport(const fs::path& file, QDate day) {
 
 bool ProgramWriteRoutePrintout() {
     if (CurrentRoute == nullptr) return false;
-    return WriteRoutePrintout(*CurrentRoute, Folder("Log") / "route.txt", std::time(nullptr));
+    // In the language in use: its date in the locale of its calendars, its words from
+    // section "RoutePrint".
+    RoutePrintoutWords words;
+    const auto word = [](const char* section, const char* key, const QString& english) {
+        return QString::fromStdString(LanguageFileText(section, key, english.toStdString()));
+    };
+    words.locale = QLocale(word("Calendar", "locale", words.locale.name()));
+    words.dateFormat = word("RoutePrint", "date", words.dateFormat);
+    words.heads = word("RoutePrint", "1", words.heads);
+    words.total = word("RoutePrint", "2", words.total);
+    return WriteRoutePrintout(*CurrentRoute, Folder("Log") / "route.txt", std::time(nullptr), words);
 }
 
 bool ProgramShowTextWindow(const TextWindowRequest& request) {

@@ -72,19 +72,20 @@ geodesy::LatLon Position(const ReplayRecord& r) {
 
 }  // namespace
 
-bool WriteRoutePrintout(const R_typ& route, const fs::path& report, std::time_t now) {
+bool WriteRoutePrintout(const R_typ& route, const fs::path& report, std::time_t now, const RoutePrintoutWords& words) {
     if (route.id == 0 || route.count < 1) return false;
     std::tm local{};
     localtime_r(&now, &local);
     const QDate today(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    std::string text = LongDateText(today) + Printf("  %02d:%02d", local.tm_hour, local.tm_min);
+    std::string text = words.locale.toString(today, words.dateFormat).toStdString() +
+                       Printf("  %02d:%02d", local.tm_hour, local.tm_min);
     const std::string name(route.name, strnlen(route.name, sizeof route.name));
     const std::string second(route.secondName, strnlen(route.secondName, sizeof route.secondName));
     if (!name.empty() || !second.empty()) {
         text += "\n\n" + name;
         if (!second.empty()) text += " /--/ " + second;
     }
-    text += "\n\nWP    Lat.          Lon.          Dist.   Brg.    Spd.   Lane   Turn  Delay  Leg time\n";
+    text += "\n\n" + words.heads.toStdString() + "\n";
     const int first = route.startPointInserted ? 1 : 0;
     const int last = std::min<int>(route.count, 500) - 1;
     double total = 0.0, hours = 0.0;
@@ -104,9 +105,12 @@ bool WriteRoutePrintout(const R_typ& route, const fs::path& report, std::time_t 
         if (speed > 0.0) hours += w.legDistance / speed;
         hours += w.stopTime / 60.0;
     }
-    // The total time in the legs' own form: a distance of `hours` at 1 kn.
-    text += Printf("\n\nTotal:%33.1f Nm%35s%s\n", total, "",
-                   NoBlanks(FormatDuration(static_cast<float>(hours), 1.0f)).c_str());
+    // The total time in the legs' own form: a distance of `hours` at 1 kn. The total
+    // distance ends in the legs' distance column, whatever the caption's length.
+    const int width = std::max(1, 39 - static_cast<int>(words.total.size()));
+    text +=
+        "\n\n" + words.total.toStdString() +
+        Printf("%*.1f Nm%35s%s\n", width, total, "", NoBlanks(FormatDuration(static_cast<float>(hours), 1.0f)).c_str());
     return WriteReport(report, text);
 }
 

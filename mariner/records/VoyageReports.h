@@ -8,6 +8,8 @@
 #include <string>
 
 #include <QDate>
+#include <QLocale>
+#include <QString>
 
 struct R_typ;
 
@@ -18,11 +20,23 @@ struct LogHeading {
     QDate day;  // the chosen date
 };
 
+// The words of the route printout in the language in use: its date's locale and pattern,
+// the column heads (one line over the columns of the legs) and the total's caption. The
+// defaults are the English ones.
+struct RoutePrintoutWords {
+    QLocale locale{QLocale::English, QLocale::UnitedKingdom};
+    QString dateFormat = QStringLiteral("dddd, d MMMM yyyy");
+    QString heads =
+        QStringLiteral("WP    Lat.          Lon.          Dist.   Brg.    Spd.   Lane   Turn  Delay  Leg time");
+    QString total = QStringLiteral("Total:");
+};
+
 // Each returns false (nothing written) when its source cannot be opened or the report
 // cannot be written.
 // The route printout (`now`: the time printed at the top); only a stored route of the
 // monitored kind is printed.
-bool WriteRoutePrintout(const R_typ& route, const std::filesystem::path& report, std::time_t now);
+bool WriteRoutePrintout(const R_typ& route, const std::filesystem::path& report, std::time_t now,
+                        const RoutePrintoutWords& words = {});
 // One own-ship line per 20-minute slot of the day's replay file.
 bool Write20MinLog(const std::filesystem::path& dayFile, const std::filesystem::path& report,
                    const LogHeading& heading);

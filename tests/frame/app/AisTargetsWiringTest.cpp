@@ -10,15 +10,21 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -52,6 +58,7 @@
 #include "sensors/TargetUpdate.h"
 #include "tests/support/AisSentences.h"
 #include "tests/support/VisibleClick.h"
+#include "tests/support/WholeTexts.h"
 #include "tools/nmeasim/AisTraffic.h"
 #include "weather/panel/TWeatherDlg2.h"
 
@@ -1020,4 +1027,255 @@ TEST_F(AisTargetsWiringTest, TheStationAndStreamerPagesSpeakTheLanguageChosen) {
     EXPECT_EQ(shown("txOwnAis"), "Seismisk streamer");
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
     EXPECT_EQ(shown("txOwnAis"), "Seismic streamer");
+}
+
+namespace {
+
+// A vessel's static and voyage data (message 5) with its ship type.
+std::string VesselStaticData(std::uint32_t mmsi, int shipType) {
+    nmeasim::AisBitWriter w;
+    w.Put(5, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(0, 2);
+    w.Put(9000002u, 30);
+    w.PutText("LBXX", 7);
+    w.PutText("NORDIC TANKER", 20);
+    w.Put(static_cast<std::uint32_t>(shipType), 8);
+    w.Put(90, 9);
+    w.Put(20, 9);
+    w.Put(8, 6);
+    w.Put(8, 6);
+    w.Put(1, 4);
+    w.Put(12, 4);
+    w.Put(31, 5);
+    w.Put(18, 5);
+    w.Put(0, 6);
+    w.Put(55, 8);
+    w.PutText("BERGEN", 20);
+    w.Put(0, 2);
+    return testsupport::VdmOf(w, 1);
+}
+
+// A met/hydro station's report (message 8, DAC 1, FI 11) of this day and hour (UTC): wind
+// 12 kn, gusts 18 kn from 270 and 280 degrees, the pressure decreasing; nothing else.
+std::string MetHydroReport(std::uint32_t mmsi, double lat, double lon) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    nmeasim::AisBitWriter w;
+    w.Put(8, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(0, 2);
+    w.Put(1, 10);
+    w.Put(11, 6);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 60000.0)), 24);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 60000.0)), 25);
+    w.Put(static_cast<std::uint32_t>(now.date().day()), 5);
+    w.Put(static_cast<std::uint32_t>(now.time().hour()), 5);
+    w.Put(0, 6);
+    w.Put(12, 7);
+    w.Put(18, 7);
+    w.Put(270, 9);
+    w.Put(280, 9);
+    w.Put(2047, 11);  // air temperature: none
+    w.Put(127, 7);
+    w.Put(1023, 10);
+    w.Put(511, 9);
+    w.Put(1, 2);  // pressure decreasing
+    // Visibility, water level and its trend, three currents, waves, swell, sea state,
+    // water temperature, precipitation, salinity and ice: none.
+    for (const auto& [value, width] : std::initializer_list<std::pair<std::uint32_t, int>>{
+             {255, 8}, {511, 9}, {3, 2},     {255, 8}, {511, 9}, {255, 8}, {511, 9}, {31, 5},
+             {255, 8}, {511, 9}, {31, 5},    {255, 8}, {63, 6},  {511, 9}, {255, 8}, {63, 6},
+             {511, 9}, {15, 4},  {1023, 10}, {7, 3},   {511, 9}, {3, 2}})
+        w.Put(value, width);
+    return testsupport::VdmOf(w);
+}
+
+// Every text of the Norwegian file's section "ArpaDlg" whose key begins with `prefix`.
+QStringList NorwegianWords(const char* prefix) {
+    const platform::IniFile norsk(std::filesystem::path(ZAVIVU_SOURCE_ASSETS) / "norsk.lng");
+    QStringList words;
+    for (const std::string& key : norsk.Keys("ArpaDlg"))
+        if (key.rfind(prefix, 0) == 0) words << QString::fromStdString(norsk.ReadString("ArpaDlg", key, ""));
+    return words;
+}
+
+}  // namespace
+
+// Norwegian chosen in the Setup page's language box: the target window opened by a click
+// on a vessel names its position and closest approach in Norwegian's words; English
+// chosen while it is open words them in English at once.
+TEST_F(AisTargetsWiringTest, TheTargetWindowsShortLabelsFollowTheLanguage) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    const int slot = Vessel(366000045, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    const struct {
+        const char* control;
+        const char* key;
+        const char* english;
+    } labels[] = {{"lbPos", "l5", "Pos.:"}, {"lbCpa", "l6", "CPA:"}, {"lbTcpa", "l7", "TCPA:"}};
+    const auto shown = [](const char* name) {
+        auto* label = ArpaDlg->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(not shown)");
+    };
+    for (const auto& l : labels) EXPECT_EQ(shown(l.control), Norwegian("ArpaDlg", l.key)) << l.control;
+    EXPECT_EQ(shown("lbPos"), "Posisjon:");
+    const std::vector<std::string> cut = testsupport::TextFindings(ArpaDlg);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(ArpaDlg->isVisible());
+    for (const auto& l : labels) EXPECT_EQ(shown(l.control), l.english) << l.control;
+}
+
+// Norwegian chosen in the Setup page's language box: a tanker of hazard category B under
+// way, opened by a click and "A I S", shows its type, status and cargo in Norwegian, and
+// English chosen while the page is open shows them in English at once. The own ship's
+// voyage page, from "Change", lists every type, status and cargo in Norwegian words.
+TEST_F(AisTargetsWiringTest, TheShipTypeStatusAndCargoFollowTheLanguage) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    constexpr std::uint32_t kTanker = 366000046;
+    const int slot = Vessel(kTanker, -40.503, -20.012);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(
+        SendUntil(vessel, VesselStaticData(kTanker, 82), [&] { return TargetTable[slot].ais.stat.shipType == 82; }));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    TArpaDlg& w = *ArpaDlg;
+    if (!w.btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    ASSERT_TRUE(w.pnAis->isVisible());
+    EXPECT_EQ(w.txType->text().toStdString(), "80  Tankskip");
+    EXPECT_EQ(w.txStatus->text().toStdString(), "Under fart med motor");
+    EXPECT_EQ(w.txCargo->text().toStdString(), "Fare eller forurensning kat. B");
+    const std::vector<std::string> cut = testsupport::TextFindings(ArpaDlg);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(w.pnAis->isVisible());
+    EXPECT_EQ(w.txType->text().toStdString(), "80  Tanker");
+    EXPECT_EQ(w.txStatus->text().toStdString(), "Under way using engine");
+    EXPECT_EQ(w.txCargo->text().toStdString(), "Hazard or pollutant cat. B");
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOK));
+
+    // The voyage page's lists: each entry of words is one of the Norwegian file's, and
+    // each list keeps the entry chosen when the language changes.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(kOwnAisSlot));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOwn));
+    const struct {
+        QComboBox* list;
+        const char* prefix;
+    } lists[] = {{w.cmbType, "y"}, {w.cmbStatus, "u"}, {w.cmbCargo, "c"}};
+    for (const auto& l : lists) {
+        ASSERT_TRUE(l.list->isVisible()) << l.prefix;
+        const QStringList norwegian = NorwegianWords(l.prefix);
+        ASSERT_FALSE(norwegian.isEmpty()) << l.prefix;
+        for (int i = 0; i < l.list->count(); ++i)
+            if (l.list->itemText(i) != QStringLiteral("---"))
+                EXPECT_TRUE(norwegian.contains(l.list->itemText(i)))
+                    << l.prefix << i << ": " << l.list->itemText(i).toStdString();
+    }
+    EXPECT_EQ(w.cmbType->itemText(19).toStdString(), "70  Lasteskip");
+    w.cmbStatus->setFocus();
+    QTest::keyClick(w.cmbStatus, Qt::Key_Home);
+    QTest::keyClick(w.cmbStatus, Qt::Key_Down);
+    ASSERT_EQ(w.cmbStatus->currentIndex(), 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(w.cmbStatus->currentIndex(), 1);
+    EXPECT_EQ(w.cmbStatus->currentText().toStdString(), "At anchor");
+    EXPECT_EQ(w.cmbType->itemText(19).toStdString(), "70  Cargo ship");
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnCancel));
+}
+
+// Norwegian chosen in the Setup page's language box: a met/hydro station opened by a click
+// and "A I S" names its rows and the words of its values in Norwegian, and English chosen
+// while the page is open names them in English. A vessel's message page, from "Message"
+// and "New", titles the message, its kinds and buttons in Norwegian; sent with no
+// transponder, the box that says so and the listed message's kind are Norwegian, and
+// English chosen then words the list in English.
+TEST_F(AisTargetsWiringTest, TheMessageAndMetPagesFollowTheLanguage) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    TArpaDlg& w = *ArpaDlg;
+
+    constexpr std::uint32_t kStation = 2570007;
+    int station = -1;
+    ASSERT_TRUE(SendUntil(vessel, MetHydroReport(kStation, -40.503, -20.012), [&] {
+        station = FindTargetSlot(kTargetAisFixedStation, static_cast<std::int32_t>(kStation));
+        return station >= 0;
+    }));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(station));
+    if (!w.btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    ASSERT_TRUE(w.pnMeto->isVisible());
+    const auto rows = [&] {
+        std::map<std::string, std::string> shown;
+        for (int r = 0; r < w.gdAtoN->rowCount(); ++r)
+            if (w.gdAtoN->item(r, 0) != nullptr && w.gdAtoN->item(r, 1) != nullptr)
+                shown[w.gdAtoN->item(r, 0)->text().toStdString()] = w.gdAtoN->item(r, 1)->text().toStdString();
+        return shown;
+    };
+    const std::map<std::string, std::string> norwegianRows{{"Dato og tid UTC", ""},  {"Middelvind", "12 knop"},
+                                                           {"Vindkast", "18 knop"},  {"Vindretning", "270 °"},
+                                                           {"Kastretning", "280 °"}, {"Trykktendens", " synkende"}};
+    std::map<std::string, std::string> shown = rows();
+    ASSERT_EQ(shown.size(), norwegianRows.size()) << ::testing::PrintToString(shown);
+    for (const auto& [name, value] : norwegianRows) {
+        ASSERT_TRUE(shown.count(name)) << name << " in " << ::testing::PrintToString(shown);
+        if (!value.empty()) EXPECT_EQ(shown[name], value) << name;
+    }
+    std::vector<std::string> cut = testsupport::TextFindings(ArpaDlg);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(w.pnMeto->isVisible());
+    shown = rows();
+    EXPECT_EQ(shown["Avg. wind speed"], "12 knots") << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown["Pressure trend"], " decreasing") << ::testing::PrintToString(shown);
+    EXPECT_TRUE(shown.count("Date and time UTC")) << ::testing::PrintToString(shown);
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOK));
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    const int slot = Vessel(366000047, -40.502, -20.010);
+    ASSERT_GE(slot, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    if (w.btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnMess));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnNew));
+    EXPECT_EQ(w.cmbMess->currentText().toStdString(), "Melding til 366000047");
+    const struct {
+        QAbstractButton* control;
+        const char* norwegian;
+    } captions[] = {{w.rbSafety, "Sikkerhet"}, {w.btnNew, "Ny"}, {w.btnConfirm, "Kvitter"}};
+    for (const auto& c : captions) EXPECT_EQ(c.control->text().toStdString(), c.norwegian);
+    cut = testsupport::TextFindings(ArpaDlg);
+    EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+    QTest::keyClicks(w.memoTxt, QStringLiteral("KEEP CLEAR"));
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnSend));
+    auto* box = w.findChild<QMessageBox*>(QStringLiteral("MessageNotSent"));
+    ASSERT_NE(box, nullptr) << "a send with no transponder is not said";
+    EXPECT_EQ(box->windowTitle().toStdString(), "Send AIS-melding");
+    EXPECT_EQ(box->text().toStdString(), "Ikke sendt: ingen AIS-transponder");
+    box->close();
+
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnMess));
+    ASSERT_GE(w.cmbMess->count(), 1);
+    EXPECT_TRUE(w.cmbMess->itemText(0).endsWith(QStringLiteral("  Ikke sendt")))
+        << w.cmbMess->itemText(0).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_TRUE(w.cmbMess->itemText(0).endsWith(QStringLiteral("  Not sent"))) << w.cmbMess->itemText(0).toStdString();
+    EXPECT_EQ(w.cmbMess->currentText(), w.cmbMess->itemText(0));
 }

@@ -1,15 +1,22 @@
 // The route printout in the report window, opened with Route > Print: a route that cannot
 // be printed out is said so instead of showing the file an earlier printout left, and
-// "Print" on a station without a printer tells the officer that nothing was printed.
+// "Print" on a station without a printer tells the officer that nothing was printed; in
+// Norwegian the printout's date and words are Norwegian.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QDate>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 
 #include "BayRouteWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "frame/app/AppWindows.h"
 #include "mariner/TDlgFileEdit.h"
+#include "platform/win/IniFile.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
@@ -35,6 +42,41 @@ TEST_F(RoutePrintoutWindowTest, PrintWithoutAPrinterTellsTheOfficer) {
     // The printout stays in the window for another try.
     EXPECT_TRUE(DlgFileEdit->isVisible());
     EXPECT_TRUE(DlgFileEdit->Memo->toPlainText().contains(QStringLiteral("003: ")));
+}
+
+// Norwegian chosen in the Setup page's language box, Route > Print: the printout's date
+// names the day and month in Norwegian, its column heads and total are the Norwegian
+// file's, with no English heading left, and the total distance still ends in the legs'
+// distance column under its longer caption.
+TEST_F(RoutePrintoutWindowTest, InNorwegianThePrintoutsDateAndWordsAreNorwegian) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnPrintRt")));
+    ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+
+    const platform::IniFile norsk(folder.Path() / "norsk.lng");
+    const QStringList lines = DlgFileEdit->Memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 8) << DlgFileEdit->Memo->toPlainText().toStdString();
+    const QLocale norwegian(QLocale::NorwegianBokmal, QLocale::Norway);
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(lines[0].startsWith(norwegian.dayName(today.dayOfWeek()))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(norwegian.monthName(today.month()))) << lines[0].toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromStdString(norsk.ReadString("RoutePrint", "1", "(none)"))))
+        << DlgFileEdit->Memo->toPlainText().toStdString();
+    for (const char* english : {"Lat.", "Lon.", "Leg time", "Total:"})
+        EXPECT_FALSE(DlgFileEdit->Memo->toPlainText().contains(QString::fromLatin1(english))) << english;
+    const QString caption = QString::fromStdString(norsk.ReadString("RoutePrint", "2", "(none)"));
+    QString total;
+    for (const QString& line : lines)
+        if (line.startsWith(caption)) total = line;
+    ASSERT_FALSE(total.isEmpty()) << DlgFileEdit->Memo->toPlainText().toStdString();
+    // "Total:" and its distance take 39 characters, the legs' distances end there too.
+    EXPECT_EQ(total.indexOf(QStringLiteral(" Nm")), 39) << total.toStdString();
 }
 
 }  // namespace
