@@ -323,6 +323,14 @@ void TForm1::BuildControls() {
     }
     pnDR->hide();
     EtaPanel = MakePanel("EtaPanel", Client, 200, 60);
+    {
+        // The caption says what the time beside it is; both take the panel's colours.
+        auto* caption = new QLabel(QStringLiteral("ETA"), EtaPanel);
+        caption->setObjectName(QStringLiteral("txEtaCaption"));
+        caption->setTextFormat(Qt::PlainText);
+        caption->setGeometry(6, 18, 60, 24);
+        EtaReadout();
+    }
     EtaPanel->hide();
     pnVRM1 = MakePanel("pnVRM1", Client, 160, 40);
     pnVRM1->hide();

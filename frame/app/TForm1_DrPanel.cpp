@@ -86,7 +86,8 @@ QLabel* TForm1::EtaReadout() {
         label = new QLabel(EtaPanel);
         label->setObjectName(QStringLiteral("txEtaEta"));
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(4, 4, EtaPanel->width() - 8, 24);
+        // Right of the caption "ETA".
+        label->setGeometry(70, 18, EtaPanel->width() - 76, 24);
         label->setText(QStringLiteral("---"));
         label->show();
     }

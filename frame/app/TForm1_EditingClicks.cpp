@@ -214,6 +214,9 @@ bool TForm1::ObjectSelectClick(const ChartClick& click) {
             RouteOperations().RecalculateRoute(true);
         } else {
             RouteChanged = true;
+            // As a choice from the selection list: the display tick activates the route
+            // once the drawing has loaded its waypoints.
+            RouteActivationPending = true;
             RouteForward = click.sender != nullptr;
             for (const char* name : {"btnPickRt", "btnAddRt"}) ReleaseButton(name);
             EditingActive = false;

@@ -243,10 +243,12 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     SetCalendarLocale(file);
     SetMessageBoxButtonTexts(file.ReadString("PopUps", "yes", "Yes"), file.ReadString("PopUps", "no", "No"));
     SetNumberRefusalWords(NumberRefusalWordsOf(file));
-    // The position offset panel's two labels and the panel of a turn that does not fit.
+    // The position offset panel's two labels, the panel of a turn that does not fit and the
+    // bearing tool's ETA caption.
     for (const auto& [panel, name, key, english] : {std::tuple{OffsetPanel, "txOffsN", "o1", "Offset N/S"},
                                                     {OffsetPanel, "txOffsE", "o2", "Offset E/W"},
-                                                    {WpErrPanel, "lbWpErr", "e1", "Invalid turn !"}}) {
+                                                    {WpErrPanel, "lbWpErr", "e1", "Invalid turn !"},
+                                                    {EtaPanel, "txEtaCaption", "eta", "ETA"}}) {
         if (auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name)))
             label->setText(QString::fromStdString(file.ReadString("PopUps", key, english)));
     }
