@@ -1192,3 +1192,119 @@ TEST_F(RouteBarOnShippedChartTest, ARouteTakenBackReversedStaysDrawnThroughTheWa
     }
     WpDlg->hide();
 }
+
+namespace {
+
+// The number at the start of a route table cell ("0.4 NM", "246.7°").
+double CellNumber(const QTableWidgetItem* item) {
+    return item != nullptr ? item->text().section(' ', 0, 0).remove(QChar(0x00B0)).toDouble() : -1.0;
+}
+
+}  // namespace
+
+// While the next waypoint is placed, its leg runs to the pointer: the route table's row
+// of the last waypoint shows the leg's distance and course as the pointer moves, and the
+// turn there is checked against it, "Invalid turn !" standing over the chart for a turn
+// back too sharp for the turn radius and going for one that fits.
+TEST_F(RouteBarOnShippedChartTest, TheTableAndTheTurnCheckFollowTheWaypointBeingPlaced) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.935, -76.400, 30000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    ASSERT_TRUE(ClickVisible(Bar("btnDrawRt")));
+    const geodesy::LatLon w1{38.940, -76.410};
+    const geodesy::LatLon w2 = geodesy::RhumbDirect(w1, 90.0, 0.4);
+    for (const geodesy::LatLon& p : {w1, w2}) {
+        ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(p)));
+        Ticks(1);
+    }
+    ASSERT_EQ(+SecondaryRoute.count, 2);
+    // A turn of 160 degrees at this radius needs more than the 0.4 NM leg, one of 30 far less.
+    const double radius = EffectiveTurnRadiusNm(SecondaryRoute, 1);
+    ASSERT_TRUE(radius >= 0.08 && radius <= 0.3) << radius;
+    ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    auto* invalid = form->WpErrPanel->findChild<QLabel*>(QStringLiteral("lbWpErr"));
+    ASSERT_NE(invalid, nullptr);
+
+    const struct {
+        const char* pointer;
+        double course, distance;  // of the pointer from the second waypoint
+        bool turnFits;
+    } cases[] = {
+        {"back west-south-west: a turn of 160 degrees", 250.0, 0.3, false},
+        {"on north-east: a turn of 30 degrees", 60.0, 0.3, true},
+        {"back again, further", 255.0, 0.5, false},
+        {"on east", 95.0, 0.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        const QPoint at = PixelOf(geodesy::RhumbDirect(w2, c.course, c.distance));
+        ASSERT_TRUE(SeenAt(form->MapBox, at));
+        QTest::mouseMove(form->MapBox, at);
+        Ticks(2);
+        // The second waypoint's row: its leg to the pointer.
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColDistance)), c.distance, 0.06);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColCourse)), c.course, 2.0);
+        if (c.turnFits) {
+            EXPECT_FALSE(form->WpErrPanel->isVisible());
+        } else {
+            EXPECT_TRUE(SeenAt(invalid, invalid->rect().center()));
+            EXPECT_EQ(invalid->text(), QStringLiteral("Invalid turn !"));
+        }
+    }
+}
+
+// A waypoint held in Edit takes both its legs along: the rows of the waypoint before it
+// and of the held one show the legs to and from the pointer, and the turn at the held
+// waypoint is checked against them.
+TEST_F(RouteBarOnShippedChartTest, TheTableAndTheTurnCheckFollowTheHeldWaypoint) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.935, -76.400, 30000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    // Three waypoints on a line east.
+    const geodesy::LatLon w1{38.940, -76.410};
+    const geodesy::LatLon w2 = geodesy::RhumbDirect(w1, 90.0, 0.5);
+    const geodesy::LatLon w3 = geodesy::RhumbDirect(w1, 90.0, 1.0);
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({w1, w2, w3}));
+    ASSERT_EQ(+SecondaryRoute.count, 3);
+    ASSERT_TRUE(ClickVisible(Bar("btnChangeRt")));
+    ASSERT_EQ(+SecondaryRoute.mode, kRouteEditing);
+    if (!WpDlg->isVisible()) ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(w2))) << "the second waypoint is not picked up";
+    Ticks(1);
+    auto* invalid = form->WpErrPanel->findChild<QLabel*>(QStringLiteral("lbWpErr"));
+    ASSERT_NE(invalid, nullptr);
+
+    const struct {
+        const char* pointer;
+        geodesy::LatLon at;
+        bool turnFits;
+    } cases[] = {
+        {"north of the line: a turn of 60 degrees", geodesy::RhumbDirect(w1, 59.0, 0.58), true},
+        {"beyond the third waypoint: a turn back", geodesy::RhumbDirect(w1, 89.0, 1.3), false},
+        {"south of the line", geodesy::RhumbDirect(w1, 120.0, 0.6), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        const QPoint at = PixelOf(c.at);
+        ASSERT_TRUE(SeenAt(form->MapBox, at));
+        QTest::mouseMove(form->MapBox, at);
+        Ticks(2);
+        const geodesy::Inverse to = geodesy::RhumbInverse(w1, c.at);
+        const geodesy::Inverse from = geodesy::RhumbInverse(c.at, w3);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(0, kColDistance)), to.distanceNm, 0.06);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(0, kColCourse)), to.courseDeg, 2.0);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColDistance)), from.distanceNm, 0.06);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColCourse)), from.courseDeg, 2.0);
+        if (c.turnFits) {
+            EXPECT_FALSE(form->WpErrPanel->isVisible());
+        } else {
+            EXPECT_TRUE(SeenAt(invalid, invalid->rect().center()));
+        }
+    }
+}
