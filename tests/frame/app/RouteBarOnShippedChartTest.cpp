@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -29,10 +31,12 @@
 #include <QUdpSocket>
 
 #include "BayRouteWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/LocalDateTime.h"
 #include "alarms/TAlarmDlg.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "chartdisplay/RouteLegs.h"
 #include "chartmaint/MUFormMU.h"
 #include "frame/app/AppWindows.h"
@@ -1307,4 +1311,105 @@ TEST_F(RouteBarOnShippedChartTest, TheTableAndTheTurnCheckFollowTheHeldWaypoint)
             EXPECT_TRUE(SeenAt(invalid, invalid->rect().center()));
         }
     }
+}
+
+namespace {
+
+// The strongest contrast of the pixels drawn in `area` of `panel` (its own coordinates)
+// against their commonest colour: the words against their field, with the screen's flare.
+double WordContrast(QWidget* panel, const QRect& area, double flare) {
+    const QImage image = panel->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFFu];
+    if (counts.empty()) return 0.0;
+    const QColor field(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                       })->first);
+    double contrast = 0.0;
+    for (const auto& [pixel, count] : counts) contrast = std::max(contrast, ContrastRatio(QColor(pixel), field, flare));
+    return contrast;
+}
+
+QRect InPanel(QWidget* panel, const QWidget* w) { return {w->mapTo(panel, QPoint(0, 0)), w->size()}; }
+
+}  // namespace
+
+// A click on the course-deviation panel gives its compact form: the route name on top,
+// the course box's "To WOP n" on a row of its own above the course to steer and the next
+// course, the time to go and the cross track beside them, every text whole, in sight and
+// readable, none over another, and the panel no higher than the form and its buttons. A
+// click on the compact form gives the full form back. In English and Norwegian, by day
+// and at night.
+TEST_F(RouteBarOnShippedChartTest, TheCompactCourseDeviationPanelShowsEachTextWhole) {
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    QWidget* panel = form->WpPanel;
+    auto* full = panel->findChild<QWidget*>(QStringLiteral("pnWpCts"));
+    auto* compact = panel->findChild<QWidget*>(QStringLiteral("pnWpCtsX"));
+    auto* box = panel->findChild<QGroupBox*>(QStringLiteral("boxCTSX"));
+    ASSERT_TRUE(full != nullptr && compact != nullptr && box != nullptr);
+    const int fullHeight = panel->height();
+    const int bottom = panel->mapToGlobal(QPoint(0, panel->height())).y();
+
+    for (const char* language : {"english", "norsk"}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, language));
+        for (const int scheme : {0, 2}) {
+            SCOPED_TRACE(std::string(language) + (scheme == 0 ? " day" : " night"));
+            ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, scheme));
+            ASSERT_TRUE(full->isVisible());
+            ASSERT_TRUE(ClickVisible(full));
+            Ticks();
+            ASSERT_TRUE(compact->isVisible());
+            EXPECT_FALSE(full->isVisible());
+
+            // The route name, the box's title and the four readouts.
+            EXPECT_FALSE(box->title().isEmpty());
+            const QRect title(InPanel(panel, box).topLeft(), QSize(box->width(), box->contentsRect().top()));
+            std::vector<std::pair<QString, QRect>> texts = {{box->title(), title}};
+            for (const char* name : {"pnRouteName", "txCTSX", "txCTS2X", "txTTGX", "txXTEX"}) {
+                SCOPED_TRACE(name);
+                auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr);
+                // A route drawn here has no name: its line stays, empty.
+                if (std::string(name) != "pnRouteName") EXPECT_FALSE(label->text().trimmed().isEmpty());
+                EXPECT_TRUE(SeenAt(label, label->rect().center()));
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+                    << label->text().toStdString() << " is cut";
+                if (label->parentWidget() == box)
+                    EXPECT_GE(label->y(), box->contentsRect().top())
+                        << "under the title " << box->title().toStdString();
+                texts.emplace_back(label->text(), InPanel(panel, label));
+            }
+            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->title()), box->width() - 16)
+                << box->title().toStdString() << " is cut";
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto& [text, rect] = texts[i];
+                EXPECT_TRUE(panel->rect().contains(rect)) << text.toStdString() << " leaves the panel";
+                // Read as on a lit bridge by day, and in the dark at night.
+                if (!text.isEmpty())
+                    EXPECT_GE(WordContrast(panel, rect, scheme == 0 ? 0.05 : 0.005), scheme == 0 ? 4.5 : 3.0)
+                        << text.toStdString() << " cannot be read";
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(rect.intersects(texts[j].second))
+                        << text.toStdString() << " and " << texts[j].first.toStdString() << " overlap";
+            }
+            // No empty room: the panel ends with the ETA buttons below the form, its foot
+            // where it was.
+            auto* eta = panel->findChild<QToolButton*>(QStringLiteral("btnWpEta"));
+            ASSERT_NE(eta, nullptr);
+            EXPECT_TRUE(SeenAt(eta, eta->rect().center()));
+            EXPECT_LE(eta->y() - (compact->y() + compact->height()), 8);
+            EXPECT_LE(panel->height() - (eta->y() + eta->height()), 4);
+            EXPECT_EQ(panel->mapToGlobal(QPoint(0, panel->height())).y(), bottom);
+
+            // Clicked again: the full form at its full height.
+            ASSERT_TRUE(ClickVisible(compact));
+            Ticks();
+            EXPECT_TRUE(full->isVisible());
+            EXPECT_FALSE(compact->isVisible());
+            EXPECT_EQ(panel->height(), fullHeight);
+            EXPECT_EQ(panel->mapToGlobal(QPoint(0, panel->height())).y(), bottom);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
 }
