@@ -4,10 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include "chartdisplay/OverlayColors.h"
 #include "platform/widgets/ReadoutName.h"
@@ -64,6 +67,11 @@ void NameCompactReadouts(QWidget* panel, bool metres) {
 
 double Rad(double deg) { return deg * 3.14159265358979323846 / 180.0; }
 
+constexpr int kRouteNameHeight = 18;
+constexpr int kReadoutHeight = 18;
+// The ETA buttons (24 pixels) and the margins around them.
+constexpr int kButtonRowHeight = 28;
+
 }  // namespace
 
 CourseDeviationPaint::CourseDeviationPaint(QWidget* parent) : QWidget(parent) { setFixedSize(45, 45); }
@@ -118,13 +126,24 @@ void CrossTrackBar::paintEvent(QPaintEvent*) {
 }
 
 void BuildWpPanelControls(QWidget* full, QWidget* compact) {
+    // The route name heads both forms: it belongs to the panel itself, above the form shown.
+    QWidget* panel = full != nullptr ? full->parentWidget() : compact != nullptr ? compact->parentWidget() : nullptr;
+    if (panel == nullptr) panel = full;
+    if (panel != nullptr) {
+        QLabel* name = MakeLabel(panel, "pnRouteName", 0, 0, 0);
+        if (name->parentWidget() != panel) {
+            name->setParent(panel);
+            name->show();
+        }
+        name->setGeometry(4, 2, panel->width() - 8, kRouteNameHeight);
+        name->raise();
+    }
     if (full != nullptr) {
         // Two columns: the course box, the cross track and the deviation at the left; the
         // distances, times and the ship outline at the right. Each readout carries its name
         // and unit at its left edge, as the side panel's readouts do.
         const int right = 128;
         const int rightWidth = std::max(full->width() - right - 2, 60);
-        MakeLabel(full, "pnRouteName", 2, 0, full->width() - 4);
         QGroupBox* box = MakeBox(full, "boxCTS", 2, 18, 122, 56);
         NameReadout(MakeLabel(box, "txCTS", 4, 16, 114), "lbCTS", QStringLiteral("CTS"));
         NameReadout(MakeLabel(box, "txCTS2", 4, 34, 114), "lbCTS2", QStringLiteral("Next"));
@@ -150,12 +169,48 @@ void BuildWpPanelControls(QWidget* full, QWidget* compact) {
         xte->setGeometry(2, 100, 122, 12);
     }
     if (compact != nullptr) {
-        // No room for names in the one-line form: its readouts name themselves in their hints.
-        QGroupBox* box = MakeBox(compact, "boxCTSX", 0, 0, 110, compact->height());
-        MakeLabel(box, "txCTSX", 4, 2, 52);
-        MakeLabel(box, "txCTS2X", 56, 2, 52);
-        MakeLabel(compact, "txTTGX", 114, 2, 80);
-        MakeLabel(compact, "txXTEX", 196, 2, 50);
+        // Below the route name: the course box, its title ("To WOP n") on a row of its own
+        // above the course to steer and the next course; the time to go and the cross track
+        // at the right. No room for names: the readouts name themselves in their hints.
+        const int boxWidth = 140;
+        QGroupBox* box = MakeBox(compact, "boxCTSX", 0, 0, boxWidth, 60);
+        // Where the style puts the inside of a box with a title: the readouts start there.
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.text = QStringLiteral("W");
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const int readoutTop =
+            std::max(box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box).top(),
+                     QFontMetrics(box->font()).height() + 2);
+        // The time to go on the title's row at the right, the cross track below it.
+        const int secondRow = std::max(readoutTop, kReadoutHeight + 2);
+        const int height = secondRow + kReadoutHeight + 4;
+        compact->setGeometry(compact->x(), kRouteNameHeight + 2, compact->width(), height);
+        box->resize(boxWidth, height);
+        MakeLabel(box, "txCTSX", 4, readoutTop, boxWidth / 2 - 4, kReadoutHeight);
+        MakeLabel(box, "txCTS2X", boxWidth / 2 + 2, readoutTop, boxWidth / 2 - 6, kReadoutHeight);
+        const int right = boxWidth + 6;
+        const int rightWidth = std::max(compact->width() - right - 2, 60);
+        MakeLabel(compact, "txTTGX", right, 1, rightWidth, kReadoutHeight);
+        MakeLabel(compact, "txXTEX", right, secondRow, rightWidth, kReadoutHeight);
+    }
+}
+
+void LayOutWpPanel(QWidget* panel, bool compactShown) {
+    if (panel == nullptr) return;
+    auto* full = panel->findChild<QWidget*>(QStringLiteral("pnWpCts"), Qt::FindDirectChildrenOnly);
+    auto* compact = panel->findChild<QWidget*>(QStringLiteral("pnWpCtsX"), Qt::FindDirectChildrenOnly);
+    if (full == nullptr || compact == nullptr) return;
+    full->setVisible(!compactShown);
+    compact->setVisible(compactShown);
+    // The panel ends below the form shown, with the ETA buttons at its foot.
+    const QWidget* form = compactShown ? compact : full;
+    panel->resize(panel->width(), form->y() + form->height() + kButtonRowHeight);
+    for (const char* name : {"btnWpEta", "btnWpSpd"}) {
+        if (auto* b = panel->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
+            b->move(b->x(), panel->height() - 26);
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// The controls of the course-deviation panel WpPanel by name: the full form (pnWpCts)
-// with boxCTS, txCTS, txCTS2, pnRouteName, txDTGend, txDTGwp, txTTG, txETA, txXTE, txDev,
-// the ship outline PaintCrs and the cross-track bar paintXTE; the compact form (pnWpCtsX)
-// with boxCTSX, txCTSX, txCTS2X, txTTGX, txXTEX. The full form's readouts carry their
-// names and units (lbCTS, lbCTS2, lbDTGwp, lbDTGend, lbTTG, lbETA, lbXTE or lbXTEm, lbDev);
-// the compact form's show them as hints. Route names and waypoint texts come from
-// charts and other equipment: every label shows plain text. GUI thread only.
+// The controls of the course-deviation panel WpPanel by name: the route name pnRouteName
+// on top; the full form (pnWpCts) with boxCTS, txCTS, txCTS2, txDTGend, txDTGwp, txTTG,
+// txETA, txXTE, txDev, the ship outline PaintCrs and the cross-track bar paintXTE; the
+// compact form (pnWpCtsX) with boxCTSX, txCTSX, txCTS2X, txTTGX, txXTEX. The full form's
+// readouts carry their names and units (lbCTS, lbCTS2, lbDTGwp, lbDTGend, lbTTG, lbETA,
+// lbXTE or lbXTEm, lbDev); the compact form's show them as hints. Route names and waypoint
+// texts come from charts and other equipment: every label shows plain text. GUI thread only.
 #include <QWidget>
 
 #include "routes/RouteHost.h"
@@ -42,7 +42,11 @@ private:
     double lane_ = 0.0;
 };
 
-// Creates the controls inside the panel's full and compact forms (missing ones only).
+// Creates the controls inside the panel's full and compact forms (missing ones only); the
+// route name pnRouteName heads both forms, as a child of the panel.
 void BuildWpPanelControls(QWidget* full, QWidget* compact);
+// Shows the full or the compact form of `panel`: the panel takes the height of the form
+// shown, its ETA buttons btnWpEta and btnWpSpd at the foot.
+void LayOutWpPanel(QWidget* panel, bool compactShown);
 // Writes one tick's readouts into the controls found below `panel`.
 void ShowMonitorReadouts(QWidget* panel, const MonitorReadouts& readouts);

@@ -254,6 +254,8 @@ void RouteTenSecondStep() { CheckCriticalPoints(Host()); }
 
 bool AppRouteOperations::RecalculateRoute(bool toGrid) { return RouteTableCalculation().RecalculateRoute(toGrid); }
 
+void AppRouteOperations::RecalculateLeg(int n) { RouteTableCalculation().RecalculateLeg(n); }
+
 void ConnectRouteCalculation() {
     RouteCalculation& calc = RouteTableCalculation();
     calc.clock = [] { return std::time(nullptr); };

@@ -17,6 +17,7 @@ public:
     // Route calculation
     // The route table's computation of *CurrentRoute (rows with toGrid).
     bool RecalculateRoute(bool toGrid) override;
+    void RecalculateLeg(int n) override;
     // Marks and point editing
     // The main window's marks and point editing over the program's store (TForm1_Marks.cpp).
     void AddSymbolMark(EnginePosition position, int symbol, int colour) override;

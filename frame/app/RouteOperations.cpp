@@ -77,6 +77,7 @@ void IRouteOperations::AddEditPoint(EnginePosition position, int, int) {
 }
 
 bool IRouteOperations::RecalculateRoute(bool) { return CurrentRoute != nullptr && CurrentRoute->count > 0; }
+void IRouteOperations::RecalculateLeg(int) {}
 
 void IRouteOperations::ClearRouteTable() {}
 void IRouteOperations::ApplyChartDisplaySettings() {

@@ -34,6 +34,9 @@ public:
     // Recomputes the legs of the current route, into the route table's grid with toGrid;
     // false when there is no route.
     virtual bool RecalculateRoute(bool toGrid);
+    // Measures leg n (waypoint n to n + 1) of the current route again while one of its
+    // waypoints follows the pointer: its row, the totals and the caption follow.
+    virtual void RecalculateLeg(int n);
     // Sets the route table's grid to its empty form (header and one empty row).
     virtual void ClearRouteTable();
     // Applies the chart display settings again (routes shown, chart selection).

@@ -36,6 +36,7 @@
 #include "frame/app/MeteogramLinks.h"
 #include "frame/app/ObjectInfoWiring.h"     // object information window
 #include "frame/app/ObjectWindowsWiring.h"  // object selection, position list, replace and depth dialogs
+#include "frame/app/RouteOperations.h"
 #include "frame/app/RouteTableWiring.h"
 #include "frame/app/TForm1.h"
 #include "frame/app/VoyageRecords.h"
@@ -277,6 +278,9 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
         wp.screenY = y;
         wp.lon = items.cursorPos.lon;
         wp.lat = items.cursorPos.lat;
+        // The leg to the pointer is measured again: the table and the turn check follow it.
+        RouteOperations().RecalculateLeg(EditPointCount - 1);
+        RouteOperations().RecalculateLeg(EditPointCount);
     }
 
     if (TideWin != nullptr && TideWin->isVisible()) TideWin->UpdateReadouts();
@@ -307,6 +311,9 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
         wp.screenY = y;
         const WP_typ& before = CurrentRoute->wp[n > 1 ? n - 2 : 0];
         items.anchorPixel = {before.screenX, before.screenY};
+        // Both legs at the held waypoint are measured again.
+        if (n > 1) RouteOperations().RecalculateLeg(n - 2);
+        RouteOperations().RecalculateLeg(n - 1);
     }
     if (MovingPointIndex > 0 && LineEditState == kLineEditing && view != nullptr) FollowHeldLinePoint(*view);
     if (CameraPickPending) {

@@ -39,6 +39,7 @@
 #include "mariner/MarinerRecords.h"
 #include "platform/win/ProgramFolder.h"  // voyage records
 #include "platform/win/Trace.h"
+#include "routes/WpPanelView.h"
 
 namespace {
 
@@ -737,9 +738,10 @@ void TForm1::WpPanelClick() {
     auto* full = WpPanel->findChild<QWidget*>(QStringLiteral("pnWpCts"));
     auto* compact = WpPanel->findChild<QWidget*>(QStringLiteral("pnWpCtsX"));
     if (full == nullptr || compact == nullptr) return;
-    const bool toCompact = !full->isHidden();
-    full->setVisible(!toCompact);
-    compact->setVisible(toCompact);
+    LayOutWpPanel(WpPanel, !full->isHidden());
+    // The panel keeps its foot above the banner; the tool pages end on its new top.
+    PlaceWpPanel();
+    PanelsChanged = true;
 }
 
 void TForm1::btnWpEtaClick() {

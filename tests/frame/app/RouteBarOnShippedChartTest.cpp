@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -29,10 +31,12 @@
 #include <QUdpSocket>
 
 #include "BayRouteWindowTest.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/LocalDateTime.h"
 #include "alarms/TAlarmDlg.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "chartdisplay/RouteLegs.h"
 #include "chartmaint/MUFormMU.h"
 #include "frame/app/AppWindows.h"
@@ -1191,4 +1195,221 @@ TEST_F(RouteBarOnShippedChartTest, ARouteTakenBackReversedStaysDrawnThroughTheWa
         }
     }
     WpDlg->hide();
+}
+
+namespace {
+
+// The number at the start of a route table cell ("0.4 NM", "246.7°").
+double CellNumber(const QTableWidgetItem* item) {
+    return item != nullptr ? item->text().section(' ', 0, 0).remove(QChar(0x00B0)).toDouble() : -1.0;
+}
+
+}  // namespace
+
+// While the next waypoint is placed, its leg runs to the pointer: the route table's row
+// of the last waypoint shows the leg's distance and course as the pointer moves, and the
+// turn there is checked against it, "Invalid turn !" standing over the chart for a turn
+// back too sharp for the turn radius and going for one that fits.
+TEST_F(RouteBarOnShippedChartTest, TheTableAndTheTurnCheckFollowTheWaypointBeingPlaced) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.935, -76.400, 30000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    ASSERT_TRUE(ClickVisible(Bar("btnDrawRt")));
+    const geodesy::LatLon w1{38.940, -76.410};
+    const geodesy::LatLon w2 = geodesy::RhumbDirect(w1, 90.0, 0.4);
+    for (const geodesy::LatLon& p : {w1, w2}) {
+        ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(p)));
+        Ticks(1);
+    }
+    ASSERT_EQ(+SecondaryRoute.count, 2);
+    // A turn of 160 degrees at this radius needs more than the 0.4 NM leg, one of 30 far less.
+    const double radius = EffectiveTurnRadiusNm(SecondaryRoute, 1);
+    ASSERT_TRUE(radius >= 0.08 && radius <= 0.3) << radius;
+    ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    auto* invalid = form->WpErrPanel->findChild<QLabel*>(QStringLiteral("lbWpErr"));
+    ASSERT_NE(invalid, nullptr);
+
+    const struct {
+        const char* pointer;
+        double course, distance;  // of the pointer from the second waypoint
+        bool turnFits;
+    } cases[] = {
+        {"back west-south-west: a turn of 160 degrees", 250.0, 0.3, false},
+        {"on north-east: a turn of 30 degrees", 60.0, 0.3, true},
+        {"back again, further", 255.0, 0.5, false},
+        {"on east", 95.0, 0.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        const QPoint at = PixelOf(geodesy::RhumbDirect(w2, c.course, c.distance));
+        ASSERT_TRUE(SeenAt(form->MapBox, at));
+        QTest::mouseMove(form->MapBox, at);
+        Ticks(2);
+        // The second waypoint's row: its leg to the pointer.
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColDistance)), c.distance, 0.06);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColCourse)), c.course, 2.0);
+        if (c.turnFits) {
+            EXPECT_FALSE(form->WpErrPanel->isVisible());
+        } else {
+            EXPECT_TRUE(SeenAt(invalid, invalid->rect().center()));
+            EXPECT_EQ(invalid->text(), QStringLiteral("Invalid turn !"));
+        }
+    }
+}
+
+// A waypoint held in Edit takes both its legs along: the rows of the waypoint before it
+// and of the held one show the legs to and from the pointer, and the turn at the held
+// waypoint is checked against them.
+TEST_F(RouteBarOnShippedChartTest, TheTableAndTheTurnCheckFollowTheHeldWaypoint) {
+    ASSERT_NO_FATAL_FAILURE(StartOverTheBay());
+    ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
+    ASSERT_TRUE(ShowChartAt(38.935, -76.400, 30000));
+    ASSERT_NO_FATAL_FAILURE(OpenRouteBar());
+    ASSERT_TRUE(ClickVisible(Bar("btnR2")));
+    // Three waypoints on a line east.
+    const geodesy::LatLon w1{38.940, -76.410};
+    const geodesy::LatLon w2 = geodesy::RhumbDirect(w1, 90.0, 0.5);
+    const geodesy::LatLon w3 = geodesy::RhumbDirect(w1, 90.0, 1.0);
+    ASSERT_NO_FATAL_FAILURE(DrawByClicks({w1, w2, w3}));
+    ASSERT_EQ(+SecondaryRoute.count, 3);
+    ASSERT_TRUE(ClickVisible(Bar("btnChangeRt")));
+    ASSERT_EQ(+SecondaryRoute.mode, kRouteEditing);
+    if (!WpDlg->isVisible()) ASSERT_TRUE(ClickVisible(Bar("btnCalcRt")));
+    ASSERT_TRUE(WpDlg->isVisible());
+    ASSERT_TRUE(ClickVisibleAt(form->MapBox, PixelOf(w2))) << "the second waypoint is not picked up";
+    Ticks(1);
+    auto* invalid = form->WpErrPanel->findChild<QLabel*>(QStringLiteral("lbWpErr"));
+    ASSERT_NE(invalid, nullptr);
+
+    const struct {
+        const char* pointer;
+        geodesy::LatLon at;
+        bool turnFits;
+    } cases[] = {
+        {"north of the line: a turn of 60 degrees", geodesy::RhumbDirect(w1, 59.0, 0.58), true},
+        {"beyond the third waypoint: a turn back", geodesy::RhumbDirect(w1, 89.0, 1.3), false},
+        {"south of the line", geodesy::RhumbDirect(w1, 120.0, 0.6), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        const QPoint at = PixelOf(c.at);
+        ASSERT_TRUE(SeenAt(form->MapBox, at));
+        QTest::mouseMove(form->MapBox, at);
+        Ticks(2);
+        const geodesy::Inverse to = geodesy::RhumbInverse(w1, c.at);
+        const geodesy::Inverse from = geodesy::RhumbInverse(c.at, w3);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(0, kColDistance)), to.distanceNm, 0.06);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(0, kColCourse)), to.courseDeg, 2.0);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColDistance)), from.distanceNm, 0.06);
+        EXPECT_NEAR(CellNumber(WpDlg->Grid->item(1, kColCourse)), from.courseDeg, 2.0);
+        if (c.turnFits) {
+            EXPECT_FALSE(form->WpErrPanel->isVisible());
+        } else {
+            EXPECT_TRUE(SeenAt(invalid, invalid->rect().center()));
+        }
+    }
+}
+
+namespace {
+
+// The strongest contrast of the pixels drawn in `area` of `panel` (its own coordinates)
+// against their commonest colour: the words against their field, with the screen's flare.
+double WordContrast(QWidget* panel, const QRect& area, double flare) {
+    const QImage image = panel->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFFu];
+    if (counts.empty()) return 0.0;
+    const QColor field(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                       })->first);
+    double contrast = 0.0;
+    for (const auto& [pixel, count] : counts) contrast = std::max(contrast, ContrastRatio(QColor(pixel), field, flare));
+    return contrast;
+}
+
+QRect InPanel(QWidget* panel, const QWidget* w) { return {w->mapTo(panel, QPoint(0, 0)), w->size()}; }
+
+}  // namespace
+
+// A click on the course-deviation panel gives its compact form: the route name on top,
+// the course box's "To WOP n" on a row of its own above the course to steer and the next
+// course, the time to go and the cross track beside them, every text whole, in sight and
+// readable, none over another, and the panel no higher than the form and its buttons. A
+// click on the compact form gives the full form back. In English and Norwegian, by day
+// and at night.
+TEST_F(RouteBarOnShippedChartTest, TheCompactCourseDeviationPanelShowsEachTextWhole) {
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    QWidget* panel = form->WpPanel;
+    auto* full = panel->findChild<QWidget*>(QStringLiteral("pnWpCts"));
+    auto* compact = panel->findChild<QWidget*>(QStringLiteral("pnWpCtsX"));
+    auto* box = panel->findChild<QGroupBox*>(QStringLiteral("boxCTSX"));
+    ASSERT_TRUE(full != nullptr && compact != nullptr && box != nullptr);
+    const int fullHeight = panel->height();
+    const int bottom = panel->mapToGlobal(QPoint(0, panel->height())).y();
+
+    for (const char* language : {"english", "norsk"}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, language));
+        for (const int scheme : {0, 2}) {
+            SCOPED_TRACE(std::string(language) + (scheme == 0 ? " day" : " night"));
+            ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, scheme));
+            ASSERT_TRUE(full->isVisible());
+            ASSERT_TRUE(ClickVisible(full));
+            Ticks();
+            ASSERT_TRUE(compact->isVisible());
+            EXPECT_FALSE(full->isVisible());
+
+            // The route name, the box's title and the four readouts.
+            EXPECT_FALSE(box->title().isEmpty());
+            const QRect title(InPanel(panel, box).topLeft(), QSize(box->width(), box->contentsRect().top()));
+            std::vector<std::pair<QString, QRect>> texts = {{box->title(), title}};
+            for (const char* name : {"pnRouteName", "txCTSX", "txCTS2X", "txTTGX", "txXTEX"}) {
+                SCOPED_TRACE(name);
+                auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr);
+                // A route drawn here has no name: its line stays, empty.
+                if (std::string(name) != "pnRouteName") EXPECT_FALSE(label->text().trimmed().isEmpty());
+                EXPECT_TRUE(SeenAt(label, label->rect().center()));
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+                    << label->text().toStdString() << " is cut";
+                if (label->parentWidget() == box)
+                    EXPECT_GE(label->y(), box->contentsRect().top())
+                        << "under the title " << box->title().toStdString();
+                texts.emplace_back(label->text(), InPanel(panel, label));
+            }
+            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->title()), box->width() - 16)
+                << box->title().toStdString() << " is cut";
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto& [text, rect] = texts[i];
+                EXPECT_TRUE(panel->rect().contains(rect)) << text.toStdString() << " leaves the panel";
+                // Read as on a lit bridge by day, and in the dark at night.
+                if (!text.isEmpty())
+                    EXPECT_GE(WordContrast(panel, rect, scheme == 0 ? 0.05 : 0.005), scheme == 0 ? 4.5 : 3.0)
+                        << text.toStdString() << " cannot be read";
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(rect.intersects(texts[j].second))
+                        << text.toStdString() << " and " << texts[j].first.toStdString() << " overlap";
+            }
+            // No empty room: the panel ends with the ETA buttons below the form, its foot
+            // where it was.
+            auto* eta = panel->findChild<QToolButton*>(QStringLiteral("btnWpEta"));
+            ASSERT_NE(eta, nullptr);
+            EXPECT_TRUE(SeenAt(eta, eta->rect().center()));
+            EXPECT_LE(eta->y() - (compact->y() + compact->height()), 8);
+            EXPECT_LE(panel->height() - (eta->y() + eta->height()), 4);
+            EXPECT_EQ(panel->mapToGlobal(QPoint(0, panel->height())).y(), bottom);
+
+            // Clicked again: the full form at its full height.
+            ASSERT_TRUE(ClickVisible(compact));
+            Ticks();
+            EXPECT_TRUE(full->isVisible());
+            EXPECT_FALSE(compact->isVisible());
+            EXPECT_EQ(panel->height(), fullHeight);
+            EXPECT_EQ(panel->mapToGlobal(QPoint(0, panel->height())).y(), bottom);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
 }
