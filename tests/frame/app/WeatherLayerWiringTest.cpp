@@ -592,6 +592,49 @@ TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeak
     EXPECT_FALSE(rows.contains(QStringLiteral("Trykk")));
 }
 
+// Norwegian chosen over a loaded pressure and temperature forecast, the weather panel's
+// custom page opened with its button: its four lists offer "Av" and the parameters by
+// their Norwegian names, no English; English chosen again, the page opened anew reads
+// "Off", "Pressure" and "Temperature".
+TEST_F(WeatherLayerWiringTest, TheCustomPagesListsSpeakTheLanguageChosen) {
+    ASSERT_NO_FATAL_FAILURE(OpenThePanelInNorwegian());
+    const auto openCustomPage = [] {
+        if (WeatherDlg2->PageControlVisibility->currentWidget() == WeatherDlg2->TabSheetVisCustom)
+            ASSERT_TRUE(ClickVisible(WeatherDlg2->btnViewMode));
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnViewMode));
+        ASSERT_EQ(WeatherDlg2->PageControlVisibility->currentWidget(), WeatherDlg2->TabSheetVisCustom);
+    };
+    const auto entries = [](QComboBox* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+        return texts;
+    };
+    struct Case {
+        const char* language;
+        const char* off;
+        const char* pressure;
+        const char* temperature;
+        std::vector<const char*> foreign;
+    };
+    const Case cases[] = {{"norsk", "Av", "Trykk", "Temperatur", {"Off", "Pressure", "Temperature"}},
+                          {"english", "Off", "Pressure", "Temperature", {"Av", "Trykk", "Temperatur"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, c.language));
+        ASSERT_NO_FATAL_FAILURE(openCustomPage());
+        for (QComboBox* list : {WeatherDlg2->cmbCustomArea, WeatherDlg2->cmbCustomValues, WeatherDlg2->cmbCustomLines1,
+                                WeatherDlg2->cmbCustomLines2}) {
+            const QStringList texts = entries(list);
+            SCOPED_TRACE(list->objectName().toStdString() + ": " + texts.join(QStringLiteral(", ")).toStdString());
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_EQ(texts.front().toStdString(), c.off);
+            for (const char* word : c.foreign) EXPECT_FALSE(texts.contains(QString::fromUtf8(word))) << word;
+        }
+        EXPECT_TRUE(entries(WeatherDlg2->cmbCustomArea).contains(QString::fromUtf8(c.temperature)));
+        EXPECT_TRUE(entries(WeatherDlg2->cmbCustomLines1).contains(QString::fromUtf8(c.pressure)));
+    }
+}
+
 // The legend's word rows laid over its picture, by name.
 QLabel* LegendWords(const char* name) {
     return WeatherDlg2->ImageLegend->findChild<QLabel*>(QString::fromLatin1(name));
