@@ -293,7 +293,10 @@ void ChartFrame::DrawDynamicItems(QPainter& painter, bool newData) {
 
     for (int n = 0; n < kFrameItemCount; ++n) {
         const auto item = static_cast<FrameItem>(n);
-        if (!items.ownPositionKnown && item >= kFirstItemNeedingOwnPosition) break;
+        // The items from the live past track to the picked object's label need the own
+        // position; the weather values at the pointer after them are drawn without it.
+        if (!items.ownPositionKnown && item >= kFirstItemNeedingOwnPosition && item <= FrameItem::PickedObjectLabel)
+            continue;
         switch (item) {
             case FrameItem::BearingToolGeometry: {
                 if (items.bearingBtnDown) {

@@ -119,7 +119,7 @@ enum class FrameItem {
     EditingTools,     // route, line, shape and symbol editing; the route-draft restriction
     View3DMark,
     PlaceNameMark,
-    // From here on an item needs a known own position.
+    // From here up to the picked object's label an item needs a known own position.
     LivePastTrack,
     SurveyLines,  // the survey system's lines and polygons
     Lights,       // light flashes, then the label of the light under the pointer

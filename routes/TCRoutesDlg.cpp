@@ -408,6 +408,12 @@ void TCRoutesDlg::SetPageHeight(bool full) {
     // every caption in the face in use is whole.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The stop list shows a position stop's name whole in the face in use, beside its
+    // number and with room for the scroll bar of a long list.
+    const int positionName = StringGridStops->fontMetrics().horizontalAdvance(
+        QString::fromStdString(PositionText(geodesy::ToUnits({-88.888, -178.888}))));
+    StringGridStops->setFixedWidth(
+        std::max(180, 29 + positionName + 10 + StringGridStops->verticalScrollBar()->sizeHint().width()));
     const QSize need = layout() != nullptr ? layout()->minimumSize() : QSize();
     // The bottom page's keys need more than the designed height: a fixed 419 laid the
     // keyboard over the buttons of the top part.

@@ -391,6 +391,9 @@ void TForm1::BuildToolBar() {
         toolButtons_.push_back(button);
     }
     ShowToolBarItem(ToolButton(QStringLiteral("ToolBtn")), false);
+    // The language files leave this button's hint as it is built in: the keyboard help's
+    // line for key 1 reads it in every language.
+    ToolButton(QStringLiteral("Show2DBtn"))->setToolTip(QStringLiteral("2D chart or 3D view"));
     // Auto stays down while the chart follows the own ship; it is enabled by the first
     // position data.
     if (QToolButton* autoBtn = ToolButton(QStringLiteral("AutoBtn"))) {

@@ -283,7 +283,7 @@ std::vector<QRect> ControlPlaces(const QWidget* window) {
 bool NarrowsToRoom(const QWidget* w) {
     for (const QWidget* wide : {static_cast<const QWidget*>(KV93Inspector), static_cast<const QWidget*>(QueryDlg),
                                 static_cast<const QWidget*>(WpDlg), static_cast<const QWidget*>(NavtexDlg),
-                                static_cast<const QWidget*>(WeatherDlg2)})
+                                static_cast<const QWidget*>(WeatherDlg2), static_cast<const QWidget*>(FormCC)})
         if (w == wide) return true;
     return false;
 }

@@ -438,7 +438,7 @@ void TWeatherDlg2::FillLayerControls(bool easy, bool custom) {
     if (custom) {
         for (QComboBox* c : {cmbCustomArea, cmbCustomValues, cmbCustomLines1, cmbCustomLines2}) {
             c->clear();
-            c->addItem(QStringLiteral("Off"), 0);
+            c->addItem(weatherdata::PanelQText("cu0", "Off"), 0);
             c->setCurrentIndex(0);
         }
         for (QCheckBox* b : {chbCustomWind, chbCustomTotalWaves, chbCustomSwell, chbCustomAlarms, chbCustomCyclones}) {
@@ -489,7 +489,8 @@ void TWeatherDlg2::FillLayerControls(bool easy, bool custom) {
             }
         }
         if (!custom) continue;
-        const QString name = QString::fromStdString(p.name);
+        // The parameter's name in the language in use (the legend list's words for it).
+        const QString name = weatherdata::PanelQText(("lg" + std::to_string(p.kind)).c_str(), p.name);
         auto append = [&](QComboBox* c, bool choose) {
             c->addItem(name, p.kind);
             if (choose) c->setCurrentIndex(c->count() - 1);

@@ -331,6 +331,44 @@ TEST_P(OpeningPlacesTest, TheSensorWindowLeavesTheConningReadoutsAndTheNavtexFil
     AlarmList->hide();
 }
 
+// The alarm list open, Route on the tool bar, then "Chart library" from the Setup page's
+// list: the library, lifted above the alarm list beside the route bar, comes up whole over
+// the chart, clear of the route bar, the alarm list and the side panel, its database list,
+// tree, Find box and Mark All where they are seen.
+TEST_P(OpeningPlacesTest, TheChartLibraryOpensBesideTheRouteBarAndTheSidePanel) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen());
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("RouteBtn"))));
+    ASSERT_TRUE(WaitFor([&] { return f.RouteBar->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageSetup));
+    // The list goes back to its heading once an entry is taken.
+    (void)testsupport::ChooseByKeys(f.cmbSetup, QStringLiteral("Chart library"));
+    ASSERT_TRUE(WaitFor([] { return FormCC != nullptr && FormCC->isVisible(); }));
+
+    const QRect chart = GlobalRect(f.MapPanel), side = GlobalRect(f.MainPanel), bar = GlobalRect(f.RouteBar);
+    const auto placed = [&] {
+        const QRect frame = FormCC->frameGeometry();
+        return chart.contains(frame) && !frame.intersects(side) && !frame.intersects(bar) &&
+               !frame.intersects(AlarmList->frameGeometry());
+    };
+    WaitFor(placed);
+    const QRect frame = FormCC->frameGeometry();
+    SCOPED_TRACE("library " + Describe(frame) + ", side panel " + Describe(side) + ", route bar " + Describe(bar));
+    EXPECT_TRUE(chart.contains(frame)) << "chart " << Describe(chart);
+    EXPECT_FALSE(frame.intersects(side));
+    EXPECT_FALSE(frame.intersects(bar));
+    EXPECT_FALSE(frame.intersects(AlarmList->frameGeometry())) << "alarm list " << Describe(AlarmList->frameGeometry());
+    for (const char* name : {"ComboCCDatabase", "VirtualTreeDatasets", "EditCCFind", "BtnCCBMarkAll"}) {
+        auto* own = FormCC->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(own, nullptr) << name;
+        WaitFor([&] { return own->isVisible(); });  // the tree shows once the list is read
+        EXPECT_TRUE(testsupport::SeenAt(own, own->rect().center())) << name;
+    }
+    FormCC->close();
+    AlarmList->hide();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, OpeningPlacesTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());

@@ -4,6 +4,7 @@
 // static layer and the dead-reckoning log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -186,6 +187,31 @@ TEST_F(RouteDraftWindowsTest, TheEmptyStopListShowsNoBox) {
     EXPECT_TRUE(CRoutesDlg->Stops().empty());
     EXPECT_EQ(colours(), 1u) << "the deleted stop left a box behind";
     EXPECT_FALSE(InDraft<QPushButton>("ButtonSelDel")->isEnabled());
+    draft->click();
+}
+
+// A position set with Set and a chart click, added as a stop: the stop list shows its
+// name whole, the longitude's hemisphere letter included, and so with the scroll bar of a
+// list longer than the grid.
+TEST_F(RouteDraftWindowsTest, APositionStopsNameIsShownWhole) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ShowRoads());
+    QToolButton* draft = OpenDraft();
+    ASSERT_NE(draft, nullptr);
+    ASSERT_TRUE(CRoutesDlg->isVisible());
+    auto* stops = InDraft<QTableWidget>("StringGridStops");
+    for (int n = 0; n < 7; ++n) {
+        ASSERT_TRUE(testsupport::ClickVisible(InDraft<QToolButton>("SpeedButtonToPosSet")));
+        Click(Qt::LeftButton, PixelOf(-40.50 - 0.01 * n, -20.10));
+        ASSERT_TRUE(InDraft<QRadioButton>("RadioButtonToSpecified")->isChecked());
+        ASSERT_TRUE(testsupport::ClickVisible(InDraft<QPushButton>("ButtonAddWP")));
+        ASSERT_EQ(stops->rowCount(), n + 1);
+        const QString name = stops->item(n, 1)->text();
+        ASSERT_TRUE(name.endsWith(QStringLiteral("W"))) << name.toStdString();
+        const int room = stops->viewport()->width() - stops->columnWidth(0) - 4;
+        EXPECT_LE(stops->fontMetrics().horizontalAdvance(name), std::min(room, stops->columnWidth(1) - 4))
+            << n + 1 << " stops: " << name.toStdString() << " cut";
+    }
     draft->click();
 }
 

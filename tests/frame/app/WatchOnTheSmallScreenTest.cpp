@@ -162,6 +162,12 @@ TEST_P(KeyboardHelpOnTheSmallScreenTest, F1ShowsEveryLineOfTheHelpWhole) {
         EXPECT_LE(metrics.horizontalAdvance(line), room) << "cut: " << line.toStdString();
     }
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the lines scroll sideways";
+    // The ten lines of the tool-button keys (1 to 9, 0) each say what the key does.
+    ASSERT_GE(list->count(), 23);
+    for (int i = 13; i < 23; ++i) {
+        const QString line = list->item(i)->text();
+        EXPECT_FALSE(line.mid(1).trimmed().isEmpty()) << "key line without text: " << line.toStdString();
+    }
     const QRect panel = GlobalRect(form->F1Panel);
     EXPECT_LE(panel.right(), GlobalRect(form->MainPanel).left()) << "the help lies under the side panel";
     EXPECT_GE(panel.left(), GlobalRect(form->MapPanel).left()) << Describe(panel);

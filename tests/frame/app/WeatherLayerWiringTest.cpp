@@ -263,6 +263,54 @@ TEST_F(WeatherLayerWiringTest, AForecastLoadedFromThePanelIsDrawnOnceTheLoadEnds
     }
 }
 
+// A forecast on the chart of a workstation with no position source (planning in port, a
+// lost GPS): "All" chosen in the weather panel's Cursor Info box and the pointer moved
+// over the chart, the forecast's values are drawn beside the pointer on the window's field.
+TEST_F(WeatherLayerWiringTest, WithoutAnOwnPositionTheValuesAtThePointerAreDrawn) {
+    weathertest::GribField pressure = HotEverywhere(101300.0);
+    pressure.shortName = "prmsl";
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    Zoom(2000000);
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
+    ASSERT_FALSE(form->Frame().items.ownPositionKnown) << "the workstation has no position source";
+
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    QComboBox* info = WeatherDlg2->cmbCursorInfo;
+    ASSERT_TRUE(testsupport::SeenAt(info, info->rect().center()));
+    ASSERT_TRUE(testsupport::ChooseByKeys(info, QStringLiteral("All")));
+
+    // The pointer where the chart is seen, with room beside it for the values.
+    const QRect chart = form->MapBox->rect();
+    QPoint pointer(-1, -1);
+    for (int y = chart.height() / 4; y < chart.height() * 3 / 4 && pointer.x() < 0; y += 40)
+        for (int x = chart.width() / 8; x < chart.width() / 2 && pointer.x() < 0; x += 40)
+            if (testsupport::SeenAt(form->MapBox, {x, y}) && testsupport::SeenAt(form->MapBox, {x + 150, y + 40}))
+                pointer = QPoint(x, y);
+    ASSERT_GE(pointer.x(), 0) << "no chart in sight";
+    QTest::mouseMove(form->MapBox, pointer);
+    form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, pointer.x(), pointer.y());
+
+    // The values' box right of the pointer: the window's field over the red forecast.
+    const QColor field = QApplication::palette().color(QPalette::Base);
+    const auto boxDrawn = [&] {
+        const QImage& drawn = form->Frame().FrameBitmap();
+        const QImage& underneath = form->Frame().ChartBitmap();
+        int onField = 0, all = 0;
+        for (int y = pointer.y() - 4; y < pointer.y() + 6; ++y)
+            for (int x = pointer.x() + 12; x < pointer.x() + 60; ++x, ++all)
+                if (drawn.pixelColor(x, y) == field && underneath.pixelColor(x, y) != field) ++onField;
+        return onField * 3 > all;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        form->iTimers1Timer1();
+        return boxDrawn();
+    })) << "no values beside the pointer";
+}
+
 // The lightest pixel of a picture, as HSL lightness.
 int Lightest(const QImage& picture) {
     int best = 0;
@@ -542,6 +590,49 @@ TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeak
     rows = GridRowNames();
     EXPECT_TRUE(rows.contains(QStringLiteral("Pressure"))) << rows.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(rows.contains(QStringLiteral("Trykk")));
+}
+
+// Norwegian chosen over a loaded pressure and temperature forecast, the weather panel's
+// custom page opened with its button: its four lists offer "Av" and the parameters by
+// their Norwegian names, no English; English chosen again, the page opened anew reads
+// "Off", "Pressure" and "Temperature".
+TEST_F(WeatherLayerWiringTest, TheCustomPagesListsSpeakTheLanguageChosen) {
+    ASSERT_NO_FATAL_FAILURE(OpenThePanelInNorwegian());
+    const auto openCustomPage = [] {
+        if (WeatherDlg2->PageControlVisibility->currentWidget() == WeatherDlg2->TabSheetVisCustom)
+            ASSERT_TRUE(ClickVisible(WeatherDlg2->btnViewMode));
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnViewMode));
+        ASSERT_EQ(WeatherDlg2->PageControlVisibility->currentWidget(), WeatherDlg2->TabSheetVisCustom);
+    };
+    const auto entries = [](QComboBox* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+        return texts;
+    };
+    struct Case {
+        const char* language;
+        const char* off;
+        const char* pressure;
+        const char* temperature;
+        std::vector<const char*> foreign;
+    };
+    const Case cases[] = {{"norsk", "Av", "Trykk", "Temperatur", {"Off", "Pressure", "Temperature"}},
+                          {"english", "Off", "Pressure", "Temperature", {"Av", "Trykk", "Temperatur"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, c.language));
+        ASSERT_NO_FATAL_FAILURE(openCustomPage());
+        for (QComboBox* list : {WeatherDlg2->cmbCustomArea, WeatherDlg2->cmbCustomValues, WeatherDlg2->cmbCustomLines1,
+                                WeatherDlg2->cmbCustomLines2}) {
+            const QStringList texts = entries(list);
+            SCOPED_TRACE(list->objectName().toStdString() + ": " + texts.join(QStringLiteral(", ")).toStdString());
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_EQ(texts.front().toStdString(), c.off);
+            for (const char* word : c.foreign) EXPECT_FALSE(texts.contains(QString::fromUtf8(word))) << word;
+        }
+        EXPECT_TRUE(entries(WeatherDlg2->cmbCustomArea).contains(QString::fromUtf8(c.temperature)));
+        EXPECT_TRUE(entries(WeatherDlg2->cmbCustomLines1).contains(QString::fromUtf8(c.pressure)));
+    }
 }
 
 // The legend's word rows laid over its picture, by name.
