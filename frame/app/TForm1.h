@@ -243,6 +243,8 @@ public:
     void DaylightChange();
     // Dead reckoning takes over the own position's display.
     void ShowDrPanel();
+    // Colours the dead-reckoning panel for the scheme in use.
+    void ColourDrPanel();
     // Refills the chart list after the chart databases changed.
     void FillSupplementaryChartList();
     // Applies the settings groups (own-ship display, alarm switches, safety contour and

@@ -178,6 +178,8 @@ void TForm1::ApplyPaletteNow() {
     ZoomPanel->setPalette(palette);
     // The depth-recording box shows its mode's colour of the new scheme.
     RecolourDepthSaveBox();
+    // So does the dead-reckoning panel, shown or not.
+    ColourDrPanel();
     // The weather files listed take their rows' colours from the scheme: a list left in
     // the day's bright colours would light up the bridge at night.
     if (WeatherDlg2 != nullptr && WeatherDlg2->WDLsgrFiles != nullptr && WeatherDlg2->WDLsgrFiles->isVisible())

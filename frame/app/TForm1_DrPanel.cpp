@@ -2,12 +2,14 @@
 // routes/CursorReadouts, the labels are written here.
 #include <ctime>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include "chartdisplay/ChartToolState.h"
 #include "chartdisplay/OverlayColors.h"
+#include "chartdisplay/ReadableColours.h"
 #include "frame/app/AppWindows.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TForm1.h"
@@ -32,9 +34,7 @@ bool Shown(const QWidget* w) { return w != nullptr && !w->isHidden(); }
 
 void TForm1::ShowDrPanel() {
     EnterDeadReckoning();
-    QPalette palette = pnDR->palette();
-    palette.setColor(QPalette::Window, OverlayColour(7));
-    pnDR->setPalette(palette);
+    ColourDrPanel();
     // Course and speed by hand while the heading (log) is silent, else the sensor's value
     // with a correction that starts at nothing.
     SetDrCourseSource(SensorTimeouts[kCounterHeading1] <= 0 ? 'X' : 'D');
@@ -51,6 +51,18 @@ void TForm1::ShowDrPanel() {
     txSats->clear();
     gnssStatusWord_ = -1;
     platform::Trace("<TForm1::ShowDrPanel> Dead reckoning");
+}
+
+void TForm1::ColourDrPanel() {
+    if (pnDR == nullptr) return;
+    // The panel's orange of the scheme in use, its words readable on it: at night a dark
+    // field with dim words, by day the bright one.
+    const ReadablePair shown =
+        ReadableInScheme(OverlayColour(7), QApplication::palette().color(QPalette::WindowText), AppliedOverlayScheme());
+    QPalette palette = pnDR->palette();
+    palette.setColor(QPalette::Window, shown.field);
+    palette.setColor(QPalette::WindowText, shown.text);
+    pnDR->setPalette(palette);
 }
 
 void TForm1::ShowCursorPosition(std::int32_t lon, std::int32_t lat) {
