@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "frame/core/LanguageTexts.h"
+#include "platform/libs/MessageBox.h"
 #include "platform/win/Trace.h"
 
 namespace {
@@ -135,6 +137,11 @@ void TDlgFileEdit::PrintBtnClick() {
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         target = own.get();
     }
-    if (!PrintText(Memo->toPlainText(), *target)) platform::Trace("<TDlgFileEdit::PrintBtnClick> Printing failed");
+    if (!PrintText(Memo->toPlainText(), *target)) {
+        platform::Trace("<TDlgFileEdit::PrintBtnClick> Printing failed");
+        // The officer is told: a printout that silently never came would be missed.
+        ShowMessageBox(LanguageFileText("FileEdit", "4", "Nothing was printed: no printer could be used."),
+                       PrintBtn->text().toStdString(), BoxIcon::Warning);
+    }
     if (encReport && archiveEncUsage) archiveEncUsage();
 }
