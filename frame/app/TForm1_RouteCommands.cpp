@@ -337,7 +337,15 @@ void TForm1::RtPrintExecute() {
     }
     // The printout of the current route, in the text window, editable.
     if (!RouteOperations().WriteRoutePrintout() && !ProgramWriteRoutePrintout()) {
+        // The file left by an earlier printout is not shown as if it were this route's.
         platform::Trace("<TForm1::RtPrintExecute> The route printout was not written");
+        DlgFileEdit->hide();
+        print->setChecked(false);
+        ShowMessageBox(LanguageFileText("FileEdit", "5",
+                                        "The route printout was not made: the current route is not a stored route "
+                                        "with waypoints."),
+                       LanguageTextOr(langtext::kRouteCaption, "Route"), BoxIcon::Warning);
+        return;
     }
     TextWindowRequest request;
     request.width = 755;

@@ -24,6 +24,27 @@ protected:
     }
 };
 
+TEST_F(RoutePrintoutWindowTest, AnUnprintableRouteIsSaidSoInsteadOfAnEarlierPrintout) {
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    // R1's printout in the window, then the window closed.
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnPrintRt")));
+    ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+    const QString r1 = DlgFileEdit->Memo->toPlainText();
+    ASSERT_TRUE(r1.contains(QStringLiteral("003: "))) << r1.toStdString();
+    ASSERT_TRUE(testsupport::ClickVisible(DlgFileEdit->CancelBtn));
+    ASSERT_FALSE(DlgFileEdit->isVisible());
+    ASSERT_FALSE(Bar("btnPrintRt")->isChecked());
+
+    // R2 holds no route: its printout cannot be made.
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnR2")));
+    ASSERT_TRUE(testsupport::ClickVisible(Bar("btnPrintRt")));
+    EXPECT_TRUE(Warned("The route printout was not made: the current route is not a stored route with waypoints."))
+        << "no word that the printout was not made";
+    EXPECT_FALSE(DlgFileEdit->isVisible() && DlgFileEdit->Memo->toPlainText() == r1) << "R1's printout is shown for R2";
+    EXPECT_FALSE(DlgFileEdit->isVisible());
+    EXPECT_FALSE(Bar("btnPrintRt")->isChecked()) << "Print stays down with nothing shown";
+}
+
 TEST_F(RoutePrintoutWindowTest, PrintWithoutAPrinterTellsTheOfficer) {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this station has a printer";
     ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
