@@ -12,14 +12,25 @@ namespace {
 constexpr std::int32_t kListFullKey = alarmkey::Single(alarmcode::kAlarmListFull);
 
 // A banner text as a list row: on one line, without the blanks that set the banner's
-// lines in (a row that starts with a blank reads as a slip).
-std::string ListRowText(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    text.erase(text.find_last_not_of(' ') + 1);
-    text.erase(0, first);
-    return text;
+// lines in (a row that starts with a blank reads as a slip). The banner's lines are
+// joined by one blank, so that the words on either side of a break stay apart; a line
+// that ends in a hyphen goes straight on ("B-" and "fartøy" give "B-fartøy").
+std::string ListRowText(const std::string& text) {
+    std::string row;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        line.erase(line.find_last_not_of(' ') + 1);
+        line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+        if (!line.empty()) {
+            if (!row.empty() && row.back() != '-') row += ' ';
+            row += line;
+        }
+        start = end + 1;
+    }
+    return row;
 }
 
 }  // namespace

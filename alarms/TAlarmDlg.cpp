@@ -223,8 +223,9 @@ void TAlarmDlg::FitColumns() {
     const int right = x() + width();
     const int wanted = std::max(452, FitGridColumns(Grid, {283, 66, 96}, 0, 0, widest));
     if (wanted == width()) return;
-    resize(wanted, height());
-    move(right - width(), y());
+    // One change of place and size: the windows' keeper places the grown window where it
+    // stays in sight, and no later move takes it back to where it was grown.
+    setGeometry(right - wanted, y(), wanted, height());
 }
 
 void TAlarmDlg::SelectRow(int row) {

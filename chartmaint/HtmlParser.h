@@ -52,6 +52,9 @@ public:
     std::vector<std::unique_ptr<TMUTreeItem>> children;
 };
 
+// The words of a value list's entry for no value, in the language in use.
+std::string NotDefinedText();
+
 // A list or combo control that a value list is written into (item data beside each text).
 class IValueListControl {
 public:
@@ -59,6 +62,9 @@ public:
     virtual void ResetContent() = 0;
     // Returns the new item's index.
     virtual int AddString(const std::string& text, std::intptr_t itemData) = 0;
+    // The entry for no value; returns its index. A control that words its entries anew
+    // on a language switch marks it.
+    virtual int AddNotDefined(std::intptr_t itemData) { return AddString(NotDefinedText(), itemData); }
     virtual void SetCurSel(int index) = 0;
     virtual int Count() const = 0;
 };

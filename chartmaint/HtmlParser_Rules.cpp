@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chartmaint/HtmlParser.h"
+#include "frame/core/LanguageTexts.h"
 
 namespace manupdate {
 
@@ -302,11 +303,13 @@ bool cHtmlParser::AddDefaultAttributes(const char* className, const char* subNam
     return true;
 }
 
+std::string NotDefinedText() { return LanguageFileText("FormMU", "36", "not defined"); }
+
 void AddValueEntry(IValueListControl* control, bool /*combo*/, int attributeCode, int value, int selected,
                    const GeoDictionary& dictionary) {
     if (!control) return;
     int added = -1;
-    if (value == -1 || value == 0) added = control->AddString("not defined", value);
+    if (value == -1 || value == 0) added = control->AddNotDefined(value);
     std::string text;
     if (dictionary.ValueText(attributeCode, value, 256, &text)) added = control->AddString(text, value);
     if (value == selected) control->SetCurSel(added >= 0 ? added : 0);

@@ -19,6 +19,7 @@
 #include "platform/chartengine/EngineObjects.h"
 
 class MapManager;
+class QComboBox;
 class QListWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -66,6 +67,11 @@ void WordObjectTypes(QTreeWidget* tree);
 QString AttributeWord(int code, const std::string& catalogueName);
 // The attribute list's rows worded again in the language in use.
 void WordAttributes(QListWidget* list);
+// Marks the entry for no value of an attribute's value lists (combo items and list rows).
+constexpr int kNotDefinedRole = 0x0100 + 4;
+// The entries for no value of the attribute's value choice and of the two lists of its
+// list values worded again in the language in use.
+void WordValueLists(QComboBox* choice, QListWidget* available, QListWidget* selected);
 
 // The text of an update record's node: the kind texts, the date and the author.
 QString UpdateNodeText(std::uint32_t flags, const QString& dateText, const QString& user);

@@ -61,6 +61,12 @@ public:
         if (combo_) combo_->setCurrentIndex(index);
         if (list_) list_->setCurrentRow(index);
     }
+    int AddNotDefined(std::intptr_t data) override {
+        const int at = AddString(NotDefinedText(), data);
+        if (combo_) combo_->setItemData(at, true, kNotDefinedRole);
+        if (list_) list_->item(at)->setData(kNotDefinedRole, true);
+        return at;
+    }
     int Count() const override { return combo_ ? combo_->count() : list_->count(); }
 
 private:
@@ -239,6 +245,18 @@ void WordAttributes(QListWidget* list) {
         const QVariant name = item->data(kNameRole);
         if (name.isValid())
             item->setText(AttributeWord(item->data(Qt::UserRole).toInt(), name.toString().toStdString()));
+    }
+}
+
+void WordValueLists(QComboBox* choice, QListWidget* available, QListWidget* selected) {
+    const QString word = FromUtf8(NotDefinedText());
+    if (choice != nullptr)
+        for (int i = 0; i < choice->count(); ++i)
+            if (choice->itemData(i, kNotDefinedRole).toBool()) choice->setItemText(i, word);
+    for (QListWidget* list : {available, selected}) {
+        if (list == nullptr) continue;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->data(kNotDefinedRole).toBool()) list->item(row)->setText(word);
     }
 }
 

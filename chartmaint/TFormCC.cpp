@@ -51,6 +51,18 @@ constexpr BandBox kBandBoxes[8] = {
     {"CheckCCBPlan", "b8", "Plan", "5000"},
 };
 
+// The captions of the dataset memo: each field's name as the directory gives it and the
+// key of its caption in section FormCC.
+struct MemoCaption {
+    const char* name;
+    const char* key;
+};
+constexpr MemoCaption kMemoCaptions[] = {
+    {"Dataset", "d1"},     {"Edition", "d2"},          {"Update", "d3"},         {"Issue date", "d4"},
+    {"Update date", "d5"}, {"Producing agency", "d6"}, {"Intended usage", "d7"}, {"Compilation scale", "d8"},
+    {"Objects", "d9"},     {"Imported", "d10"},        {"Comment", "d11"},
+};
+
 QByteArray KeyBytes(const chartengine::Guid& key) {
     return QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<int>(key.size()));
 }
@@ -251,6 +263,12 @@ QString TFormCC::Word(const char* key, const char* english) {
     return QString::fromStdString(LanguageFileText("FormCC", key, english));
 }
 
+QString TFormCC::GroupCaption(const DatasetNodeRecord& group) {
+    // The navigator's own updates: the group keeps its name, the tree shows it worded.
+    if (group.group == kManualUpdatesGroup) return Word("g1", kManualUpdatesGroupName);
+    return QString::fromStdString(group.text);
+}
+
 void TFormCC::WordTexts() {
     setWindowTitle(Word("1", "Chart Library"));
     const struct {
@@ -296,6 +314,13 @@ void TFormCC::WordTexts() {
                 {"ShowCompilerLog", "18", "Show S57 Compiler Log"}};
     for (const auto& l : logs)
         if (auto* action = findChild<QAction*>(QString::fromLatin1(l.name))) action->setText(Word(l.key, l.english));
+    // The tree's manual updates group and the memo of the dataset shown.
+    for (int g = 0; g < items_.rowCount(); ++g) {
+        QStandardItem* group = items_.item(g);
+        if (group->data(kGroupRole).toInt() == kManualUpdatesGroup) group->setText(Word("g1", kManualUpdatesGroupName));
+    }
+    if (model_ && !model_->loadingBusy && IsDatasetNode(VirtualTreeDatasets->currentIndex()))
+        ShowDatasetInfo(VirtualTreeDatasets->currentIndex());
 }
 
 void TFormCC::showEvent(QShowEvent* event) {
@@ -378,7 +403,7 @@ void TFormCC::OnLoadFinished() {
     VirtualTreeDatasets->setUpdatesEnabled(false);
     items_.clear();
     for (const DatasetTreeGroup& group : tree.groups) {
-        auto* groupItem = new QStandardItem(QString::fromStdString(group.node.text));
+        auto* groupItem = new QStandardItem(GroupCaption(group.node));
         groupItem->setData(group.node.group, kGroupRole);
         groupItem->setData(KeyBytes(chartengine::Guid{}), kKeyRole);
         groupItem->setData(-1, kIndexRole);
@@ -479,14 +504,18 @@ void TFormCC::ShowDatasetInfo(const QModelIndex& node) {
     // The code comes from the node's data, not from its display text.
     const std::string code = node.data(kCodeRole).toString().toStdString();
     QStringList lines;
-    for (const auto& [name, value] : directory->Describe(code))
-        lines << QString::fromStdString(name) + QStringLiteral(" : ") + QString::fromStdString(value);
+    for (const auto& [name, value] : directory->Describe(code)) {
+        QString caption = QString::fromStdString(name);
+        for (const MemoCaption& c : kMemoCaptions)
+            if (name == c.name) caption = Word(c.key, c.name);
+        lines << caption + QStringLiteral(" : ") + QString::fromStdString(value);
+    }
     if (host_) {
         const std::filesystem::path log =
             host_->ChartsFolder() / CurrentDatabase().toStdString() / (code.substr(0, 8) + ".LLL");
         QFile file(QString::fromStdString(log.string()));
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            lines << QString() << QStringLiteral("S57 Import log:");
+            lines << QString() << Word("d12", "S57 Import log:");
             QTextStream in(&file);
             while (!in.atEnd()) lines << in.readLine();
         }

@@ -70,6 +70,8 @@ public:
     void WordTexts();
     // Word `key` of section FormCC; `english` where the file has none.
     static QString Word(const char* key, const char* english);
+    // The caption a group node of the dataset tree shows.
+    static QString GroupCaption(const chartmaint::DatasetNodeRecord& group);
 
     // Page mode 0: the catalogue page with the dataset side enabled; 1: the S-57 page.
     void SetPageMode(int mode);

@@ -801,18 +801,27 @@ void MapView::DrawDatasetHighlight(QPainter& painter, const EngineSceneObject* e
     painter.save();
     painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(QBrush(colour, Qt::DiagCrossPattern));
+    // The part of the picture a cell was drawn into (where no other cell was drawn over
+    // it), else its coverage; empty for a cell without coverage.
+    const auto drawnPart = [&](const chartengine::Dataset& cell) {
+        QRegion region = engineScene ? engineScene->Scene().DrawnRegion(cell.guid) : QRegion();
+        if (region.isEmpty()) {
+            for (const chartengine::Polygon& polygon : cell.coverage)
+                for (const std::vector<geodesy::UnitPoint>& ring : polygon.rings) region ^= QRegion(PixelRing(ring));
+        }
+        return region;
+    };
     if (object) {
+        // Marked only where its cell shows: an area reaching under a cell drawn over its
+        // own is not hatched over that one.
+        if (const QRegion region = drawnPart(*object.dataset); !region.isEmpty()) painter.setClipRegion(region);
         DrawObjectHighlight(*this, painter, *object.object);
         painter.restore();
         return;
     }
     if (!dataset->coverage.empty()) {
         // A chart cell: the part of the picture it was drawn into, hatched without outline.
-        QRegion region = engineScene ? engineScene->Scene().DrawnRegion(activeDataset_) : QRegion();
-        if (region.isEmpty()) {
-            for (const chartengine::Polygon& polygon : dataset->coverage)
-                for (const std::vector<geodesy::UnitPoint>& ring : polygon.rings) region ^= QRegion(PixelRing(ring));
-        }
+        const QRegion region = drawnPart(*dataset);
         if (!region.isEmpty()) {
             painter.setClipRegion(region);
             painter.setPen(Qt::NoPen);

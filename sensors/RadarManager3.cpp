@@ -2,6 +2,7 @@
 #include "sensors/RadarManager3.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -274,8 +275,13 @@ void RadarManager3::SetTransparency(float transparency) {
 }
 
 void RadarManager3::UpdateColours(MapView& view) {
-    const chartengine::ColourTable table = view.ColourTable();
-    const QRgb colour = table[highlight_ ? chartengine::RADHI : chartengine::RADLO];
+    const std::size_t token = highlight_ ? chartengine::RADHI : chartengine::RADLO;
+    QRgb colour = view.ColourTable()[token];
+    // The echo colour as this ship's monitor is to show it: the view's colour table with the
+    // calibrated S-52 colours in place.
+    std::array<std::uint8_t, 189> calibrated{};
+    if (view.PresentationName() == "S52" && view.GetColourTable(view.PaletteIndex(), &calibrated))
+        colour = qRgb(calibrated[token * 3], calibrated[token * 3 + 1], calibrated[token * 3 + 2]);
     BuildBlendTable(qRgb(qRed(colour), qGreen(colour), qBlue(colour)));
 }
 

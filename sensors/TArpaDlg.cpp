@@ -169,6 +169,11 @@ QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
 // A changed voyage field is painted in overlay colour 1 until "Set" or "Cancel".
 void Paint(QWidget* w, bool changed) { w->setStyleSheet(changed ? QStringLiteral("color: red") : QString()); }
 
+// A text of the window's section of the language file in use; `english` where it has none.
+QString Word(const std::string& key, const char* english) {
+    return QString::fromStdString(LanguageFileText("ArpaDlg", key, english));
+}
+
 }  // namespace
 
 void ClearTargetAlarms(int slot) {
@@ -361,9 +366,14 @@ TArpaDlg::TArpaDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     pnAtoN = new QFrame(pages);
     pnAtoN->setObjectName(QStringLiteral("pnAtoN"));
     auto* atonGrid = new QGridLayout(pnAtoN);
-    atonGrid->addWidget(new QLabel(QStringLiteral(" Aid to Navigation "), pnAtoN), 0, 0, 1, 2);
+    auto* atonTitle = new QLabel(QStringLiteral(" Aid to Navigation "), pnAtoN);
+    atonTitle->setObjectName(QStringLiteral("lbAtonTitle"));
+    atonGrid->addWidget(atonTitle, 0, 0, 1, 2);
+    // The captions are named as their values with "lb" for "tx": WordStationPage words them.
     auto atonRow = [&](int row, const char* caption, const char* name) {
-        atonGrid->addWidget(new QLabel(QString::fromUtf8(caption), pnAtoN), row, 0);
+        auto* label = new QLabel(QString::fromUtf8(caption), pnAtoN);
+        label->setObjectName(QStringLiteral("lb") + QString::fromLatin1(name + 2));
+        atonGrid->addWidget(label, row, 0);
         QLabel* value = PlainLabel(QString::fromLatin1(name), pnAtoN);
         atonGrid->addWidget(value, row, 1);
         return value;
@@ -614,10 +624,25 @@ void TArpaDlg::ShowTarget(bool navigatorOpened) {
     Update();
 }
 
+void TArpaDlg::WordStationPage() {
+    const struct {
+        const char* name;
+        const char* key;
+        const char* english;
+    } captions[] = {{"lbAtonMmsi", "n1", "Mmsi"},
+                    {"lbAtonType", "n2", "Type"},
+                    {"lbAtonVirtual", "n3", "Status"},
+                    {"lbAtonSize", "n4", "Size   A"}};
+    for (const auto& c : captions)
+        if (auto* label = pnAtoN->findChild<QLabel*>(QString::fromLatin1(c.name)))
+            label->setText(Word(c.key, c.english));
+    // The title stands one blank in from either side of the page.
+    if (auto* title = pnAtoN->findChild<QLabel*>(QStringLiteral("lbAtonTitle")))
+        title->setText(QLatin1Char(' ') + Word("s2", "Aid to Navigation") + QLatin1Char(' '));
+    btnMeto->setText(Word("n5", "Meto / Hydro"));
+}
+
 void TArpaDlg::WordOwnPages() {
-    const auto word = [](const char* key, const char* english) {
-        return QString::fromStdString(LanguageFileText("ArpaDlg", key, english));
-    };
     const struct {
         const char* name;
         const char* key;
@@ -628,9 +653,9 @@ void TArpaDlg::WordOwnPages() {
                     {"lbOwnPersons", "v2", "Persons:"},  {"lbDraughtNote", "v3", "m (25.5: 25.5 m or more)"}};
     for (const auto& c : captions)
         if (auto* label = pnOwn->findChild<QLabel*>(QString::fromLatin1(c.name)))
-            label->setText(word(c.key, c.english));
-    btnCancel->setText(word("v4", "Cancel"));
-    btnSet->setText(word("v5", "Set"));
+            label->setText(Word(c.key, c.english));
+    btnCancel->setText(Word("v4", "Cancel"));
+    btnSet->setText(Word("v5", "Set"));
     // The own ship's page title, while the own ship is shown.
     if (btnOwn->isVisibleTo(this))
         txOwnAis->setText(QString::fromStdString(LanguageTextOr(langtext::kOwnAisCaption, "Own ship AIS data")));
@@ -659,8 +684,8 @@ void TArpaDlg::Update() {
     btnOwn->setVisible(kind == kTargetOwnAis);
     if (kind == kTargetOwnAis)
         txOwnAis->setText(QString::fromStdString(LanguageTextOr(langtext::kOwnAisCaption, "Own ship AIS data")));
-    if (kind == kTargetStreamer) txOwnAis->setText(QStringLiteral("Seismic streamer"));
-    if (kind == kTargetAisFixedStation) txOwnAis->setText(QStringLiteral("Aid to Navigation"));
+    if (kind == kTargetStreamer) txOwnAis->setText(Word("s1", "Seismic streamer"));
+    if (kind == kTargetAisFixedStation) txOwnAis->setText(Word("s2", "Aid to Navigation"));
     btnMess->setEnabled(kind != kTargetStreamer);
     btnAis->setEnabled(kind != kTargetStreamer);
 
@@ -672,7 +697,7 @@ void TArpaDlg::Update() {
     } else if (kind == kTargetStreamer) {
         txArpaId->clear();
         txId->setText(QStringLiteral(" Id:"));
-        setWindowTitle(QStringLiteral("Streamer"));
+        setWindowTitle(Word("s3", "Streamer"));
     } else if (kind >= 4) {
         txArpaId->clear();
         QString call = FieldText(t.ais.stat.callSign, sizeof t.ais.stat.callSign);
@@ -727,9 +752,10 @@ void TArpaDlg::Update() {
 void TArpaDlg::FillAtoNPage(int slot) {
     const Arpa_typ& t = TargetTable[slot];
     txAtonMmsi->setText(FormatInt("%09ld", t.ais.mmsi));
-    if (t.ais.stat.shipType <= 31) txAtonType->setText(QString::fromLatin1(kAtoNTypes[t.ais.stat.shipType]));
-    txAtonVirtual->setText((t.ais.extra & 1) != 0 ? QStringLiteral("Virtual") : QStringLiteral("Real"));
-    txAtonPosition->setText((t.ais.extra & 2) != 0 ? QStringLiteral("Off positipon") : QStringLiteral("On position"));
+    if (t.ais.stat.shipType <= 31)
+        txAtonType->setText(Word("t" + std::to_string(t.ais.stat.shipType), kAtoNTypes[t.ais.stat.shipType]));
+    txAtonVirtual->setText((t.ais.extra & 1) != 0 ? Word("n6", "Virtual") : Word("n7", "Real"));
+    txAtonPosition->setText((t.ais.extra & 2) != 0 ? Word("n8", "Off positipon") : Word("n9", "On position"));
     txAtonSize->setText(QStringLiteral("%1   B %2   C %3   D %4")
                             .arg(t.ais.stat.dimBow)
                             .arg(t.ais.stat.dimStern)

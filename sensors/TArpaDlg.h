@@ -108,6 +108,8 @@ public:
     // The own ship's page title and the captions of its voyage data page in the language
     // in use.
     void WordOwnPages();
+    // The aid-to-navigation page's title, captions and button in the language in use.
+    void WordStationPage();
 
     void btnOKClick();
     void btnAisClick();

@@ -114,6 +114,10 @@ public:
     const std::vector<WeatherDrawEntry>& GetDrawProperties() const { return drawProperties_; }
     void FreeDrawProperties() { drawProperties_.clear(); }
     std::shared_ptr<const WeatherLayerSnapshot> TakeDrawSnapshot();
+    // The colours the main chart is drawn with now (0xAARRGGBB); empty without a view.
+    std::vector<std::uint32_t> ChartColours() const {
+        return view_ ? view_->ChartColours() : std::vector<std::uint32_t>{};
+    }
 
     HRESULT SaveSettings();
     HRESULT LoadSettings();

@@ -1,6 +1,7 @@
 #include "chartdata/windows/TInt1Dic.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QFont>
@@ -55,13 +56,20 @@ void TInt1Dic::FormShow() {
     IChartWindowHost& host = ChartWindowHost();
     const QRect main = host.MainWindowRect();
     if (!main.isEmpty()) move(main.left() + host.ChartPanelWidth() - width(), main.top() + main.height() - height());
-    Grid->setHorizontalHeaderLabels({QStringLiteral("INT-1"), QStringLiteral("Describtion")});
+    WordColumnHeads();
 
     MapManager* manager = host.Manager();
     if (manager == nullptr) return;
     std::vector<TMapAcronym> acronyms;
     if (!manager->GetAcronyms(&acronyms) || acronyms.empty()) return;
     ShowAcronyms(acronyms);
+}
+
+void TInt1Dic::WordColumnHeads() {
+    const auto head = [](const char* key, std::string_view english) {
+        return QString::fromStdString(LanguageFileText("MenuSetup", key, english));
+    };
+    Grid->setHorizontalHeaderLabels({head("t2f1", "INT-1"), head("t2f2", "Describtion")});
 }
 
 void TInt1Dic::ShowAcronyms(const std::vector<TMapAcronym>& acronyms) {

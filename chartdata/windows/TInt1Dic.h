@@ -22,6 +22,8 @@ public:
 
     // Replaces the rows with one per acronym, in the list's order.
     void ShowAcronyms(const std::vector<TMapAcronym>& acronyms);
+    // The column heads in the language in use (English where its file has none).
+    void WordColumnHeads();
 
 protected:
     void showEvent(QShowEvent* event) override;

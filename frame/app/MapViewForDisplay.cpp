@@ -1,6 +1,7 @@
 #include "frame/app/MapViewForDisplay.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QPainter>
 
@@ -80,6 +81,23 @@ std::vector<PaletteRgb> MapViewForDisplay::GetColourTable(int paletteIndex) cons
     // Day, dusk and night of the display are the engine's palettes 0, 3 and 4.
     static constexpr int kEnginePalette[3] = {0, 3, 4};
     const int engineIndex = kEnginePalette[std::clamp(paletteIndex, 0, 2)];
+    // The S-52 colours as this ship's monitor is to show them: the presentation's colours with the
+    // calibrated ones (the monitor's colour tables, or computed from its description) in their place.
+    // The paper-chart presentation keeps its own colours.
+    std::array<std::uint8_t, 189> calibrated{};
+    if (view_.PresentationName() == "S52" && view_.GetColourTable(engineIndex, &calibrated)) {
+        std::vector<PaletteRgb> out(chartengine::kColourTokenCount);
+        const chartengine::ColourTable& drawn =
+            engineIndex == view_.PaletteIndex() ? view_.ColourTable() : chartengine::PaletteColours(engineIndex);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i * 3 + 2 < calibrated.size())
+                out[i] = {calibrated[i * 3], calibrated[i * 3 + 1], calibrated[i * 3 + 2]};
+            else
+                out[i] = {static_cast<std::uint8_t>(qRed(drawn[i])), static_cast<std::uint8_t>(qGreen(drawn[i])),
+                          static_cast<std::uint8_t>(qBlue(drawn[i]))};
+        }
+        return out;
+    }
     const chartengine::ColourTable& table =
         engineIndex == view_.PaletteIndex() ? view_.ColourTable() : chartengine::PaletteColours(engineIndex);
     std::vector<PaletteRgb> out;

@@ -89,8 +89,8 @@ void FitHelpPanelToItsLines(QWidget& panel, int right) {
 
 // Moves the help panel (a part of `client`) where the program's shown windows, which stand
 // over the chart, leave it in sight: the nearest such place to where it is, left of
-// `right`, or else where they cover the least of it.
-void PlaceHelpPanelInSight(QWidget& panel, QWidget& client, int right) {
+// `right` and below `top`, or else where they cover the least of it.
+void PlaceHelpPanelInSight(QWidget& panel, QWidget& client, int top, int right) {
     std::vector<QRect> windows;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w == client.window() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip ||
@@ -99,7 +99,7 @@ void PlaceHelpPanelInSight(QWidget& panel, QWidget& client, int right) {
         windows.push_back(w->frameGeometry());
     }
     if (windows.empty()) return;
-    const QRect room(client.mapToGlobal(QPoint(0, 0)), QSize(right, client.height()));
+    const QRect room(client.mapToGlobal(QPoint(0, top)), QSize(right, client.height() - top));
     const std::optional<QPoint> place = FreePlace(panel.size(), room, {}, windows, client.mapToGlobal(panel.pos()));
     if (place) panel.move(client.mapFromGlobal(*place));
 }
@@ -447,12 +447,18 @@ void TForm1::RunKeyAction(QObject* sender, const KeyDecision& d, int key, Qt::Ke
             if (F1Panel->isVisible()) {
                 F1Panel->hide();
             } else {
-                F1Panel->move(0, kHelpPanelTop);
-                F1Panel->show();
-                // Over the chart, clear of the side panel.
+                // Over the chart, below the tool bar (its captions stay in sight) and clear
+                // of the side panel; as tall as the chart leaves below the bar, its lines
+                // scrolling.
+                const int top = std::max(kHelpPanelTop, ToolBar1->isVisible() ? ToolBar1->geometry().bottom() + 1 : 0);
                 const int right = MainPanel->isVisible() ? MainPanel->x() : Client->width();
+                if (F1Panel->height() > Client->height() - top)
+                    F1Panel->resize(F1Panel->width(),
+                                    std::max(F1Panel->minimumSizeHint().height(), Client->height() - top));
+                F1Panel->move(0, top);
+                F1Panel->show();
                 FitHelpPanelToItsLines(*F1Panel, right);
-                PlaceHelpPanelInSight(*F1Panel, *Client, right);
+                PlaceHelpPanelInSight(*F1Panel, *Client, top, right);
                 F1Panel->raise();
             }
             break;

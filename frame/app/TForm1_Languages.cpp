@@ -276,6 +276,10 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (FormMU != nullptr) manupdate::WordObjectTypes(FormMU->TreeObjectTypes);
     // Manual Update's attribute names.
     if (FormMU != nullptr) manupdate::WordAttributes(FormMU->ListMUAttributes);
+    // Its value lists' entry for no value.
+    if (FormMU != nullptr)
+        manupdate::WordValueLists(FormMU->ComboMUAttrValue, FormMU->ListMultiAttrAvailable,
+                                  FormMU->ListMultiAttrSelected);
     // The chart library.
     if (FormCC != nullptr) FormCC->WordTexts();
     // The chart-database update window.
@@ -284,7 +288,9 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (AlarmDlg != nullptr) AlarmDlg->WordColumnHeads();
     // The chart legend words its captions, title and values from the new file.
     if (Legend != nullptr) Legend->WordTexts();
-    // A shown INT 1 dictionary names the classes in the new language.
+    // The INT 1 dictionary's column heads, and a shown one names the classes in the new
+    // language.
+    if (Int1Dic != nullptr) Int1Dic->WordColumnHeads();
     if (Int1Dic != nullptr && Int1Dic->isVisible() && g_MapManager != nullptr) {
         std::vector<TMapAcronym> acronyms;
         if (g_MapManager->GetAcronyms(&acronyms) && !acronyms.empty()) Int1Dic->ShowAcronyms(acronyms);
@@ -306,6 +312,8 @@ void TForm1::cmbLanguageChange(QObject* /*sender*/) {
     if (QueryDlg != nullptr && QueryDlg->isVisible()) QueryDlg->FormShow();
     // The own ship's pages of the target window.
     if (ArpaDlg != nullptr) ArpaDlg->WordOwnPages();
+    // Its aid-to-navigation page.
+    if (ArpaDlg != nullptr) ArpaDlg->WordStationPage();
     // The target window shown takes its title in the new language.
     if (ArpaDlg != nullptr && ArpaDlg->isVisible()) ArpaDlg->Update();
 

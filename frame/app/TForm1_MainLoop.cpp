@@ -986,11 +986,15 @@ void TForm1::ShowGnssStatus() {
     const int satellites = OwnShipState.satellites;
     const int quality = OwnShipState.fixQuality;
     const bool timedOut = SensorTimeouts[kCounterPosition1] < 0;
+    // The position data clears the satellite count while the ship is dead reckoned, also
+    // after the receiver's first fix has given its count here: the fix that ends dead
+    // reckoning changes the word, so that the count is written again.
+    const bool deadReckoning = OwnShipState.positionSource == kPositionSourceDeadReckoning;
     // Every input of the texts has its own bits. Shifted together ("no data, position 1
     // timed out" equal to "data, position 1 live"), a returning feed kept "missing" on
     // the panel for good.
-    const int word = (std::clamp(satellites, 0, 0xFFFF) << 8) | (std::clamp(quality, 0, 0x3F) << 2) |
-                     (timedOut ? 2 : 0) | (PositionReceived ? 1 : 0);
+    const int word = (std::clamp(satellites, 0, 0xFFFF) << 9) | (std::clamp(quality, 0, 0x3F) << 3) |
+                     (deadReckoning ? 4 : 0) | (timedOut ? 2 : 0) | (PositionReceived ? 1 : 0);
     if (word == gnssStatusWord_) return;
     gnssStatusWord_ = word;
     if (!PositionReceived || quality == 0) {

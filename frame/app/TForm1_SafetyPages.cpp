@@ -299,6 +299,9 @@ void TForm1::ApplySafetyPagesStartValues() {
     SetQuietly(ckAisClassB, s.ais_hideB != 0);
     ckAisClassB->setEnabled(s.ais_active == 0);
     SetQuietly(ckLostAlarm, s.ais_lost_alarm != 0);
+    // Hidden class B vessels are said in the alarm list from the start, as the box's click
+    // says it.
+    if (s.ais_hideB != 0) ckAisClassBClick();
     SetQuietly(ckNoAisHdg, DisplayStateRecord.ais_hideHDG != 0);
     SetQuietly(cbCpaTime, s.cpa_time);
     SetQuietly(cbCpaDist, s.cpa_dist);

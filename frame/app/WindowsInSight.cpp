@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <map>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,6 +37,7 @@
 #include "frame/core/GlobalTables.h"
 #include "frame/core/OwnShipState.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "platform/widgets/ValueDisplay.h"
 
 namespace {
 
@@ -63,16 +66,21 @@ bool StandsFree(const QWidget* w) {
            w == static_cast<const QWidget*>(Legend) || w == static_cast<const QWidget*>(OffDlg);
 }
 
-// The own ship's place on the chart (screen pixels) while it is in view, with room for its
-// symbol and the vectors' start: a window opened over the chart's middle, where the ship
-// stands while the chart follows it, leaves it in sight where the chart has room.
-std::optional<QRect> OwnShipPlace(const TForm1* form) {
+// How far around the own ship's pixel its place reaches: with room for its symbol and the
+// vectors' start, its symbol alone, or the ship's position at the symbol's middle.
+constexpr int kShipAndVectorsReach = 60;
+constexpr int kShipSymbolReach = 24;
+constexpr int kShipPositionReach = 10;
+
+// The own ship's place on the chart (screen pixels) while it is in view, `reach` pixels
+// around it: a window opened over the chart's middle, where the ship stands while the
+// chart follows it, leaves it in sight where the chart has room.
+std::optional<QRect> OwnShipPlace(const TForm1* form, int reach = kShipAndVectorsReach) {
     if (form == nullptr || !Shown(form->MapBox)) return std::nullopt;
     if (OwnShipState.position1Lat == 0.0 && OwnShipState.position1Lon == 0.0) return std::nullopt;
     const QPoint pixel(OwnShipPixel.x, OwnShipPixel.y);
     if (!form->MapBox->rect().contains(pixel)) return std::nullopt;
-    constexpr int kReach = 60;
-    return QRect(form->MapBox->mapToGlobal(pixel) - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1));
+    return QRect(form->MapBox->mapToGlobal(pixel) - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
 }
 
 // A line on the chart from one pixel to another as it crosses the chart: squares along it,
@@ -163,6 +171,15 @@ std::optional<QRect> WaypointAheadPlace(const TForm1* form) {
     return QRect(at - QPoint(32, 32), QSize(32 + 80, 2 * 32 + 1));
 }
 
+// What the officer watches ahead of the ship: the ship, the monitored leg ahead and the
+// waypoint steered to, as far as they are on the chart.
+std::vector<QRect> AheadPlaces(const TForm1* form) {
+    std::vector<QRect> ahead = LegAheadPlaces(form);
+    if (const std::optional<QRect> ship = OwnShipPlace(form)) ahead.push_back(*ship);
+    if (const std::optional<QRect> waypoint = WaypointAheadPlace(form)) ahead.push_back(*waypoint);
+    return ahead;
+}
+
 // The legs of a route as they cross the chart within kNear pixels of the own ship: the
 // part of a checked route the navigator looks at while reading its alerts. Empty while the
 // ship is not on the chart.
@@ -220,24 +237,41 @@ bool HasPlaceAtChartEdge(const QWidget* w) {
     return false;
 }
 
-// The places of a window's controls (buttons, editors, lists to choose from, tab bars):
-// one rectangle per group of controls that share a parent, in screen pixels. Its lists and
-// tables of rows are not among them.
-std::vector<QRect> ControlPlaces(const QWidget* window) {
-    std::map<const QWidget*, QRect> groups;
+// A list whose items the officer ticks (a window's filters): a control, not rows.
+bool IsCheckList(const QWidget* c) {
+    const auto* list = qobject_cast<const QListWidget*>(c);
+    return list != nullptr && list->count() > 0 && list->item(0)->data(Qt::CheckStateRole).isValid();
+}
+
+// The controls of a window (buttons, editors, lists to choose from or to tick, tab bars)
+// and an instrument's readouts, one by one, in screen pixels. Its lists and tables of rows
+// are not among them.
+std::vector<std::pair<const QWidget*, QRect>> Controls(const QWidget* window) {
+    std::vector<std::pair<const QWidget*, QRect>> controls;
     for (const QWidget* c : window->findChildren<QWidget*>()) {
         if (!c->isVisible() || c->window() != window || c->objectName().startsWith(QStringLiteral("qt_"))) continue;
         if (qobject_cast<const QAbstractButton*>(c) == nullptr && qobject_cast<const QLineEdit*>(c) == nullptr &&
             qobject_cast<const QComboBox*>(c) == nullptr && qobject_cast<const QAbstractSpinBox*>(c) == nullptr &&
-            qobject_cast<const QTabBar*>(c) == nullptr)
+            qobject_cast<const QTabBar*>(c) == nullptr && qobject_cast<const ValueDisplay*>(c) == nullptr &&
+            !IsCheckList(c))
             continue;
         // A control inside another (a spin box's buttons) is part of that one.
         bool inner = false;
         for (const QWidget* p = c->parentWidget(); p != nullptr && p != window && !inner; p = p->parentWidget())
             inner = qobject_cast<const QAbstractSpinBox*>(p) != nullptr || qobject_cast<const QComboBox*>(p) != nullptr;
         if (inner) continue;
+        controls.emplace_back(c, GlobalRect(c));
+    }
+    return controls;
+}
+
+// The places of a window's controls: one rectangle per group of controls that share a
+// parent, in screen pixels.
+std::vector<QRect> ControlPlaces(const QWidget* window) {
+    std::map<const QWidget*, QRect> groups;
+    for (const auto& [c, rect] : Controls(window)) {
         QRect& group = groups[c->parentWidget()];
-        group = group.united(GlobalRect(c));
+        group = group.united(rect);
     }
     std::vector<QRect> places;
     for (const auto& [parent, rect] : groups) places.push_back(rect);
@@ -460,7 +494,7 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
     const auto* form = static_cast<const TForm1*>(main_.data());
     if (form == nullptr || !Shown(form->MapPanel)) return;
     const QRect frame = w->frameGeometry();
-    std::vector<QRect> others, controls;
+    std::vector<QRect> others, controls, eachControl;
     // The others split by whether the officer works in them (buttons, editors) or only
     // reads them (an object's attributes).
     std::vector<QRect> working, readOnly;
@@ -477,6 +511,7 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
         others.push_back(other->frameGeometry());
         const std::vector<QRect> places = ControlPlaces(other);
         controls.insert(controls.end(), places.begin(), places.end());
+        for (const auto& [control, rect] : Controls(other)) eachControl.push_back(rect);
         (places.empty() ? readOnly : working).push_back(other->frameGeometry());
         covers = covers || other->frameGeometry().intersects(frame);
     }
@@ -566,12 +601,32 @@ void WindowsInSight::PlaceClearOfOthers(QWidget* w) {
             }
         }
         // No room clear of the others: it may lie over their rows, never over their
-        // controls (a table's strip of buttons and editors).
+        // controls (a table's strip of buttons and editors, an instrument's readouts);
+        // where the chart has no such place with room around the own ship, the ship's
+        // symbol alone stays clear, and then its position at the symbol's middle.
         std::vector<QRect> keptWithControls = kept;
         keptWithControls.insert(keptWithControls.end(), controls.begin(), controls.end());
         if (const std::optional<QPoint> clearOfControls =
                 FreePlace(frame.size(), chart, keptWithControls, others, frame.topLeft())) {
             w->move(*clearOfControls);
+            return;
+        }
+        for (const int reach : {kShipSymbolReach, kShipPositionReach}) {
+            const std::optional<QRect> ship = OwnShipPlace(form, reach);
+            if (!ship || TableKeys(w)) break;
+            std::vector<QRect> keptNearShip = ProtectedPlaces();
+            for (const QRect& bar : LeftBars()) keptNearShip.push_back(bar);
+            keptNearShip.push_back(*ship);
+            keptNearShip.insert(keptNearShip.end(), controls.begin(), controls.end());
+            if (const std::optional<QPoint> besideShip =
+                    FreePlace(frame.size(), chart, keptNearShip, others, frame.topLeft())) {
+                w->move(*besideShip);
+                return;
+            }
+        }
+        // Else over as few of their controls as it can.
+        if (const std::optional<QPoint> fewest = FreePlace(frame.size(), chart, kept, eachControl, frame.topLeft())) {
+            w->move(*fewest);
             return;
         }
     }
@@ -809,9 +864,16 @@ void WindowsInSight::StackAlarmWindows() {
     if (!Shown(list) || !Shown(alerts)) return;
     const QRect under = list->frameGeometry();
     const QRect frame = alerts->frameGeometry();
-    if (!frame.intersects(under)) return;
     const auto* form = static_cast<const TForm1*>(main_.data());
     const QRect chart = form != nullptr && Shown(form->MapPanel) ? GlobalRect(form->MapPanel) : Room(main_);
+    const auto over = [](const std::vector<QRect>& places, const QRect& r) {
+        return std::any_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(r); });
+    };
+    // Off the list it stays where it stands, unless it left the chart or a change of its
+    // own size (its columns grew for new rows) took it over the ship, the leg ahead or
+    // the waypoint steered to: then it is placed anew.
+    if (!frame.intersects(under) && chart.contains(frame) && !(alertsResized_ && over(AheadPlaces(form), frame)))
+        return;
     const QSize margins = frame.size() - alerts->size();
     // On the list, right edges together; where the list leaves too little room above it,
     // beside it at the chart's bottom, or on it with fewer rows shown.
@@ -839,9 +901,7 @@ void WindowsInSight::StackAlarmWindows() {
         // else the nearest such place in the chart. Where the chart has no room for that,
         // the checked route gives way first, then the other windows (which give way to
         // the alerts window in turn).
-        std::vector<QRect> ahead = LegAheadPlaces(form);
-        if (const std::optional<QRect> ship = OwnShipPlace(form)) ahead.push_back(*ship);
-        if (const std::optional<QRect> waypoint = WaypointAheadPlace(form)) ahead.push_back(*waypoint);
+        std::vector<QRect> ahead = AheadPlaces(form);
         std::vector<QRect> checked = ahead;
         if (AlarmDlg->AlertsWindowMode == TAlarmDlg::kPrimaryRouteMode ||
             AlarmDlg->AlertsWindowMode == TAlarmDlg::kSecondaryRouteMode) {
@@ -850,9 +910,6 @@ void WindowsInSight::StackAlarmWindows() {
             const std::vector<QRect> near = RouteNearShipPlaces(form, route);
             checked.insert(checked.end(), near.begin(), near.end());
         }
-        const auto over = [](const std::vector<QRect>& places, const QRect& r) {
-            return std::any_of(places.begin(), places.end(), [&](const QRect& p) { return p.intersects(r); });
-        };
         std::vector<QRect> others;
         for (QWidget* other : QApplication::topLevelWidgets()) {
             if (other != alerts && other != list && GivesWay(other)) others.push_back(other->frameGeometry());
@@ -923,7 +980,9 @@ bool WindowsInSight::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (IsProtectedControl(w)) {
+        alertsResized_ = type == QEvent::Resize && w == static_cast<QWidget*>(AlarmDlg);
         KeepAllClear();
+        alertsResized_ = false;
     } else if (w->isWindow() && GivesWay(w)) {
         KeepClear(w);
         if (type == QEvent::Show) {

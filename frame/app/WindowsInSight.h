@@ -85,9 +85,11 @@ private:
     // lower than its least, so that the ship stays in sight above it.
     void ShortenOffOwnShip(QWidget* w);
     // The anti-grounding alerts window stands on the alarm list while both are shown: the
-    // list keeps the chart's bottom right corner, and neither hides the other's rows.
+    // list keeps the chart's bottom right corner, and neither hides the other's rows. One
+    // that left the chart, or grew over the ship or the leg ahead, is placed anew.
     void StackAlarmWindows();
 
     QPointer<QWidget> main_;
     bool busy_ = false;
+    bool alertsResized_ = false;  // the alerts window's own size changed: it is placed anew
 };

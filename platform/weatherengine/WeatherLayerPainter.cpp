@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "platform/chartengine/ColourTokens.h"
+
 namespace weatherengine {
 
 namespace {
@@ -30,14 +32,7 @@ QRgb RampRgb(std::int32_t kind, double base);
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-// The share of full brightness the chart's palette reaches: its brightest colour's
-// largest channel over 255; 1 without a palette.
-double InkScale(const WeatherDrawSettings& s) {
-    if (s.chartColours.empty()) return 1.0;
-    int brightest = 0;
-    for (const std::uint32_t c : s.chartColours) brightest = std::max({brightest, qRed(c), qGreen(c), qBlue(c)});
-    return brightest / 255.0;
-}
+double InkScale(const WeatherDrawSettings& s) { return LayerDimming(s.chartColours); }
 
 // A layer colour dimmed to the chart's palette; its opacity stays.
 QRgb Dim(QRgb c, double ink) {
@@ -410,14 +405,19 @@ void DrawAlarmZone(QPainter& p, const WeatherView& view, const WeatherSnapshot& 
     const GridGeometry* g = data.ZoneGrid(expression);
     if (!g) return;
     const NodeWindow w = VisibleNodes(*g, view);
-    const double ink = InkScale(s);
+    // The chart palette's danger highlight, in which the overlay draws its other alarms, so
+    // the zone follows the palette in use; without a palette the engine's own red.
+    QColor zone(200, 0, 0);
+    if (s.chartColours.size() > chartengine::DNGHL) zone = QColor::fromRgb(s.chartColours[chartengine::DNGHL]);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     if (fill) {
+        QColor veil = zone;
+        veil.setAlpha(110);
         p.setPen(Qt::NoPen);
-        p.setBrush(Dim(QColor(230, 30, 30, 110), ink));
+        p.setBrush(veil);
     } else {
-        p.setPen(QPen(Dim(QColor(200, 0, 0), ink), 1.5));
+        p.setPen(QPen(zone, 1.5));
         p.setBrush(Qt::NoBrush);
     }
     const double hl = std::fabs(g->latStep) / 2.0, hn = g->lonStep / 2.0;
@@ -924,6 +924,15 @@ QRgb RampRgb(std::int32_t kind, double base) {
 }  // namespace
 
 QColor RampColour(std::int32_t kind, double base) { return QColor::fromRgba(RampRgb(kind, base)); }
+
+double LayerDimming(const std::vector<std::uint32_t>& chartColours) {
+    if (chartColours.empty()) return 1.0;
+    int brightest = 0;
+    for (const std::uint32_t c : chartColours) brightest = std::max({brightest, qRed(c), qGreen(c), qBlue(c)});
+    return brightest / 255.0;
+}
+
+QColor DimmedLayerColour(const QColor& c, double dimming) { return Dim(c, dimming); }
 
 bool DrawWeatherLayer(QPainter& painter, const WeatherView& view, const WeatherSnapshot& data,
                       const WeatherDrawSettings& settings, const std::atomic<bool>* stop, WeatherPlacement* placed) {

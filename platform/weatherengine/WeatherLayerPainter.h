@@ -68,7 +68,8 @@ struct WeatherDrawSettings {
     std::map<std::int32_t, std::int32_t> properties;
     // The colours the chart under the layer is drawn with (0xAARRGGBB). The layer's own
     // colours are dimmed to the brightest of them, so at dusk and night it is no brighter
-    // than the chart; empty: the day colours as they are.
+    // than the chart, and the alarm zone takes their danger highlight (a table of the
+    // chart's colour tokens); empty: the day colours as they are.
     std::vector<std::uint32_t> chartColours;
     std::int32_t Property(std::int32_t id, std::int32_t fallback) const;
 };
@@ -85,6 +86,12 @@ public:
     // north-up view): the painter then converts one pixel per row and per column.
     virtual bool AxisAligned() const { return false; }
 };
+
+// The share of full brightness the layer's colours keep over a chart drawn with these
+// colours (0xAARRGGBB): the largest channel of the brightest of them over 255; 1 for none.
+double LayerDimming(const std::vector<std::uint32_t>& chartColours);
+// A layer colour dimmed by that share; its opacity stays.
+QColor DimmedLayerColour(const QColor& c, double dimming);
 
 // A value in the display unit that the unit properties choose, with its unit label.
 double ToDisplayUnit(std::int32_t kind, std::int32_t quantity, double base, const WeatherDrawSettings& s,

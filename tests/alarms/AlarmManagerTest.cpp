@@ -58,7 +58,7 @@ TEST_F(AlarmManagerTest, NewEntryTakesItsKind) {
          {},
          "All time limited chart\nobjects shown",
          15,
-         "All time limited chartobjects shown",
+         "All time limited chart objects shown",
          true,
          false,
          true,
@@ -110,7 +110,7 @@ TEST_F(AlarmManagerTest, ListedAlarmsTakeTheirKindsNewWords) {
     const int before = alarmtest::notifications;
     manager.SetBannerText(alarmcode::kDraughtNotSet, "Skipets dypgang\nikke satt");
     EXPECT_EQ(alarmtest::notifications, before + 1);
-    EXPECT_EQ(Listed(1032, alarmcode::kDraughtNotSet)->text, "Skipets dypgangikke satt");
+    EXPECT_EQ(Listed(1032, alarmcode::kDraughtNotSet)->text, "Skipets dypgang ikke satt");
     EXPECT_EQ(Listed(1032, alarmcode::kDraughtNotSet)->bannerText, "Skipets dypgang\nikke satt");
     EXPECT_EQ(Listed(2032, alarmcode::kDraughtNotSet)->text, "Draught of the tow not set");
     EXPECT_EQ(Listed(2032, alarmcode::kDraughtNotSet)->bannerText, "Skipets dypgang\nikke satt");

@@ -209,6 +209,80 @@ TEST_F(MapViewChartObjectsTest, SelectedChartObjectIsMarkedAndBroughtIntoView) {
     EXPECT_GE(ringPixels(), 30);
 }
 
+// A caution area chosen in the alerts window is hatched in the palette's red where its
+// cell shows and nowhere beyond: the part of it that reaches past the cell's coverage,
+// where no chart of it is drawn, stays clear.
+TEST(MapViewCautionAreaTest, AChosenAreaIsHatchedOnlyWhereItsCellIsDrawn) {
+    DemoFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    ChartStore::PurgeCache();
+    // The demo chart's coverage ends at 40.44 S; the caution area runs on past it.
+    constexpr double kCoverageNorth = -40.44;
+    Dataset ds = MakeDemoDataset();
+    ChartObject area;
+    area.id = area.recordId = area.featureId = ds.objects.back().id + 1;
+    area.classCode = ClassCode("CTNARE");
+    area.primitive = Primitive::Area;
+    area.subdivision = 1;
+    area.partStarts.push_back(0);
+    for (const auto& [lon, lat] :
+         {std::pair{-20.02, -40.47}, {-19.99, -40.47}, {-19.99, -40.41}, {-20.02, -40.41}, {-20.02, -40.47}}) {
+        area.vertices.push_back(Deg(lon, lat));
+        area.bounds.Include(Deg(lon, lat));
+    }
+    ds.objects.push_back(area);
+    {
+        ChartStore store;
+        ASSERT_TRUE(store.Open(folder.Path() / "Charts" / "Demo.db", true));
+        const S57Dictionary& dict = S57Dictionary::Instance();
+        ASSERT_TRUE(store.WriteDataset(ds, {}, nullptr, [&dict](std::uint16_t c) { return dict.ValueType(c); }));
+    }
+    Engine engine;
+    MapManager manager;
+    MapWindow window{800, 600};
+    MapView view;
+    ASSERT_TRUE(engine.Open(folder.Path() / "Charts" / "Demo.db"));
+    ASSERT_TRUE(manager.Init("Demo"));
+    Configure(view, window, engine, manager, false, 27);
+    view.SetParameter(viewparam::kWorldClamp, 0);
+    view.SetSymbolProperty(10, 2);
+    const geodesy::UnitPoint edge = Deg(-20.005, kCoverageNorth);
+    view.SetView(20000.0, edge.lon, edge.lat, 0.0, 0);
+
+    const DatasetPtr demo = engine.database->View()->datasets.front();
+    const Guid reference = chartdata::ObjectReference(*demo, demo->objects.back());
+    const QRgb red = view.ColourTable()[CHRED] & 0xFFFFFF;
+    const auto picture = [&] {
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        view.Paint(&painter);
+        return image;
+    };
+    QPoint coverageEdge, west, east;
+    ASSERT_TRUE(view.PositionToPixel(edge, &coverageEdge));
+    ASSERT_TRUE(view.PositionToPixel(Deg(-20.02, kCoverageNorth), &west));
+    ASSERT_TRUE(view.PositionToPixel(Deg(-19.99, kCoverageNorth), &east));
+    // Red pixels that the choice adds inside the area's width, above (outside the cell)
+    // and below (inside it) the coverage's edge.
+    const QImage plain = picture();
+    ASSERT_TRUE(view.SetActiveDatabase(GuidToString(reference), false));
+    const QImage chosen = picture();
+    int outside = 0, inside = 0;
+    for (int y = 0; y < chosen.height(); ++y)
+        for (int x = west.x() + 3; x <= east.x() - 3; ++x) {
+            const bool added = (chosen.pixel(x, y) & 0xFFFFFF) == red && (plain.pixel(x, y) & 0xFFFFFF) != red;
+            if (!added) continue;
+            if (y < coverageEdge.y() - 3) ++outside;
+            if (y > coverageEdge.y() + 3) ++inside;
+        }
+    EXPECT_GT(inside, 100) << "the area is not hatched in its cell";
+    EXPECT_EQ(outside, 0) << "the hatch reaches past the cell";
+    view.UnInit();
+    manager.UnInit();
+    ChartStore::PurgeCache();
+}
+
 TEST_F(MapViewChartObjectsTest, LegendGivesZoneOfConfidenceAndEditions) {
     std::vector<TMapLegendData> list;
     ASSERT_EQ(view.GetLegendData(&list, nullptr), 1);

@@ -1,34 +1,33 @@
 // Writes the fifteen legend pictures of the weather panel: a colour bar per parameter
-// drawn with the weather layer's own ramp (so legend and chart agree), labelled in the
-// display unit that the file stands for.
-#include <QFont>
+// drawn with the weather layer's own ramp (so legend and chart agree), its scale in the
+// display unit that the file stands for. The pictures hold no words: the panel lays the
+// title, the note and the cyclone rows' names over the rows left empty for them, in the
+// language in use.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "platform/weatherengine/WeatherLayerPainter.h"
+#include "platform/weatherengine/WeatherLegendLayout.h"
 #include "platform/weatherengine/WeatherTypes.h"
 
 namespace {
 
 using namespace weatherengine;
+namespace layout = weatherengine::legendlayout;
 
-constexpr int kWidth = 459;
-constexpr int kHeight = 158;
+constexpr int kWidth = layout::kWidth;
+constexpr int kHeight = layout::kHeight;
 
 struct Legend {
     const char* file;
-    const char* title;
     std::int32_t kind;
     // The bar spans these base-unit values; the ramp itself clamps outside its range.
     double lowBase, highBase;
-    const char* unit;
     std::function<double(double)> toDisplay;
     std::vector<double> ticks;  // display values
 };
@@ -47,42 +46,21 @@ double BeaufortOf(double ms) {
 std::vector<Legend> Legends() {
     const auto kelvinToC = [](double k) { return k - 273.15; };
     return {
-        {"pressure.png",
-         "Pressure",
-         kKindPressure,
-         97000,
-         104000,
-         "hPa",
-         [](double p) { return p / 100.0; },
-         {970, 990, 1010, 1030}},
-        {"temp.png", "Temperature", kKindTemperature, 233.15, 313.15, "°C", kelvinToC, {-40, -20, 0, 20, 40}},
-        {"wind_kn.png", "Wind", kKindWind, 0, 30, "kn", [](double v) { return v / kKnot; }, {0, 10, 20, 30, 40, 50}},
-        {"wind_mph.png",
-         "Wind",
-         kKindWind,
-         0,
-         30,
-         "mph",
-         [](double v) { return v * 3600.0 / 1609.344; },
-         {0, 10, 20, 30, 40, 50, 60}},
-        {"wind_ms.png", "Wind", kKindWind, 0, 30, "m/s", Identity, {0, 5, 10, 15, 20, 25, 30}},
-        {"wind_bft.png", "Wind", kKindWind, 0, 30, "Bft", BeaufortOf, {0, 2, 4, 6, 8, 10, 11}},
-        {"current.png", "Current", kKindCurrent, 0, 2, "kn", [](double v) { return v / kKnot; }, {0, 1, 2, 3}},
-        {"rain.png", "Rain/Snow", kKindPrecipitation, 0, 20, "mm", Identity, {0, 5, 10, 15, 20}},
-        {"ice.png", "Ice Concentration", kKindIce, 0, 100, "%", Identity, {0, 25, 50, 75, 100}},
-        {"swell.png", "Swell Waves", kKindSwell, 0, 10, "m", Identity, {0, 2, 4, 6, 8, 10}},
-        {"waves.png", "Total Waves", kKindTotalWaves, 0, 10, "m", Identity, {0, 2, 4, 6, 8, 10}},
-        {"clouds.png", "Cloud Cover", kKindCloudCover, 0, 100, "%", Identity, {0, 25, 50, 75, 100}},
-        {"seatemp.png", "Sea Temperature", kKindSeaTemperature, 271.15, 305.15, "°C", kelvinToC, {0, 10, 20, 30}},
-        {"waterlevel.png", "Water Level", kKindWaterLevel, -2, 2, "m", Identity, {-2, -1, 0, 1, 2}},
+        {"pressure.png", kKindPressure, 97000, 104000, [](double p) { return p / 100.0; }, {970, 990, 1010, 1030}},
+        {"temp.png", kKindTemperature, 233.15, 313.15, kelvinToC, {-40, -20, 0, 20, 40}},
+        {"wind_kn.png", kKindWind, 0, 30, [](double v) { return v / kKnot; }, {0, 10, 20, 30, 40, 50}},
+        {"wind_mph.png", kKindWind, 0, 30, [](double v) { return v * 3600.0 / 1609.344; }, {0, 10, 20, 30, 40, 50, 60}},
+        {"wind_ms.png", kKindWind, 0, 30, Identity, {0, 5, 10, 15, 20, 25, 30}},
+        {"wind_bft.png", kKindWind, 0, 30, BeaufortOf, {0, 2, 4, 6, 8, 10, 11}},
+        {"current.png", kKindCurrent, 0, 2, [](double v) { return v / kKnot; }, {0, 1, 2, 3}},
+        {"rain.png", kKindPrecipitation, 0, 20, Identity, {0, 5, 10, 15, 20}},
+        {"ice.png", kKindIce, 0, 100, Identity, {0, 25, 50, 75, 100}},
+        {"swell.png", kKindSwell, 0, 10, Identity, {0, 2, 4, 6, 8, 10}},
+        {"waves.png", kKindTotalWaves, 0, 10, Identity, {0, 2, 4, 6, 8, 10}},
+        {"clouds.png", kKindCloudCover, 0, 100, Identity, {0, 25, 50, 75, 100}},
+        {"seatemp.png", kKindSeaTemperature, 271.15, 305.15, kelvinToC, {0, 10, 20, 30}},
+        {"waterlevel.png", kKindWaterLevel, -2, 2, Identity, {-2, -1, 0, 1, 2}},
     };
-}
-
-QFont LegendFont(int pixels, bool bold = false) {
-    QFont f(QStringLiteral("DejaVu Sans Condensed"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 QImage DrawBar(const Legend& l) {
@@ -90,10 +68,6 @@ QImage DrawBar(const Legend& l) {
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(LegendFont(19, true));
-    p.setPen(Qt::black);
-    p.drawText(QRect(10, 6, kWidth - 20, 26), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromUtf8(l.title) + QStringLiteral(" (") + QString::fromUtf8(l.unit) + QLatin1Char(')'));
     const QRect bar(20, 44, kWidth - 40, 50);
     // The ramp's colours are translucent over the chart: show them over white as on a
     // light chart.
@@ -107,7 +81,7 @@ QImage DrawBar(const Legend& l) {
     p.drawRect(bar);
     const double lowDisplay = l.toDisplay(l.lowBase);
     const double highDisplay = l.toDisplay(l.highBase);
-    p.setFont(LegendFont(16));
+    p.setFont(layout::ScaleFont());
     for (double tick : l.ticks) {
         // Place the tick where the display value falls along the bar.
         double lo = l.lowBase, hi = l.highBase;
@@ -126,41 +100,25 @@ QImage DrawBar(const Legend& l) {
         const QString text = QString::number(tick, 'g', 6);
         p.drawText(QRect(x - 30, bar.bottom() + 10, 60, 22), Qt::AlignCenter, text);
     }
-    p.setFont(LegendFont(14));
-    p.drawText(QRect(10, kHeight - 26, kWidth - 20, 22), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("values beyond the bar take its end colours"));
     return image;
 }
 
-// Cyclones: the track line, the observed and forecast positions.
+// Cyclones: the observed and forecast positions and the track line, one symbol a row.
 QImage DrawCyclones() {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(LegendFont(19, true));
-    p.setPen(Qt::black);
-    p.drawText(QRect(10, 6, kWidth - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Cyclones"));
-    p.setFont(LegendFont(16));
-    const struct {
-        const char* text;
-        QColor colour;
-        bool filled;
-    } rows[] = {{"observed position", QColor(200, 30, 30), true},
-                {"forecast position", QColor(200, 30, 30), false},
-                {"track", QColor(200, 30, 30), false}};
-    int y = 50;
-    for (const auto& r : rows) {
-        p.setPen(QPen(r.colour, 2));
-        if (std::string(r.text) == "track") {
-            p.drawLine(20, y, 60, y);
+    const QColor colour(200, 30, 30);
+    for (int row = 0; row < layout::kCycloneRows; ++row) {
+        const int y = layout::RowY(row);
+        p.setPen(QPen(colour, 2));
+        if (row == 2) {
+            p.drawLine(layout::kSymbolX - 20, y, layout::kSymbolX + 20, y);
         } else {
-            p.setBrush(r.filled ? QBrush(r.colour) : Qt::NoBrush);
-            p.drawEllipse(QPointF(40, y), 9, 9);
+            p.setBrush(row == 0 ? QBrush(colour) : Qt::NoBrush);
+            p.drawEllipse(QPointF(layout::kSymbolX, y), 9, 9);
         }
-        p.setPen(Qt::black);
-        p.drawText(QRect(80, y - 12, kWidth - 90, 24), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(r.text));
-        y += 32;
     }
     return image;
 }

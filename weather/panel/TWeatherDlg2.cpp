@@ -222,12 +222,28 @@ QSize TWeatherDlg2::ScreenSize() const {
     return host.isEmpty() ? screen_ : host;
 }
 
+namespace {
+
+// The chart on the screen (the main window's inside), where the panel stands whole; the
+// screen when the panel has no main window.
+QRect ChartRoom(const QWidget* panel, QSize screen) {
+    if (const QWidget* main = panel->parentWidget(); main != nullptr && main->isVisible())
+        return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
+    return QRect(QPoint(0, 0), screen);
+}
+
+}  // namespace
+
 void TWeatherDlg2::PlaceBottomLeft(const QRect& standing) {
+    const QRect chart = ChartRoom(this, ScreenSize());
     if (!standing_ || !isVisible()) {
-        move(0, ScreenSize().height() - height());
+        // At the chart's bottom left, its frame whole on the chart.
+        const QSize margins = isVisible() ? frameGeometry().size() - size() : QSize();
+        move(chart.left(), chart.bottom() + 1 - height() - margins.height());
         return;
     }
-    const int top = std::max(0, standing.bottom() + 1 - frameGeometry().height());
+    // Grown upward from where it stands, it stays below the chart's top.
+    const int top = std::max(chart.top(), standing.bottom() + 1 - frameGeometry().height());
     if (frameGeometry().topLeft() != QPoint(standing.left(), top)) move(standing.left(), top);
 }
 
@@ -255,8 +271,10 @@ int TWeatherDlg2::WideWidth(bool besideAlarmList) const {
     // The alarm list stays in sight beside the page.
     const int alarmList = besideAlarmList && host_ != nullptr ? host_->AlarmListLeft() : -1;
     if (alarmList >= 0) room = std::min(room, alarmList);
-    // The panel's own frame lies within the room too.
-    return std::max(room - (frameGeometry().width() - width()), kCompactWidth + 1);
+    // Counted from where the panel stands, never left of the chart, where the main window
+    // keeps it; the panel's own frame lies within the room too.
+    const int left = std::max(isVisible() ? frameGeometry().left() : 0, ChartRoom(this, ScreenSize()).left());
+    return std::max(room - left - (frameGeometry().width() - width()), kCompactWidth + 1);
 }
 
 int TWeatherDlg2::NeededWidth(const QWidget* page) const {
@@ -266,20 +284,22 @@ int TWeatherDlg2::NeededWidth(const QWidget* page) const {
 }
 
 int TWeatherDlg2::PageWidth(const QWidget* page, int wanted) const {
-    const int besideList = std::min(wanted, WideWidth());
-    if (besideList >= NeededWidth(page) || besideList == std::min(wanted, WideWidth(false))) return besideList;
-    // Squeezed beside the list the page cut its texts (or showed nothing at all on a
-    // small screen): it takes its own width and stands clear of the list elsewhere on the
-    // chart, which begins at the main window's inside.
-    const int chartLeft = parentWidget() != nullptr ? std::max(0, parentWidget()->mapToGlobal(QPoint(0, 0)).x()) : 0;
-    return std::min(wanted, WideWidth(false) - chartLeft);
+    const int here = std::min(wanted, WideWidth());
+    if (here >= NeededWidth(page)) return here;
+    // Squeezed where it stands (beside the alarm list, or moved along the chart) the page
+    // cut its texts, or showed nothing at all on a small screen: it takes the chart's
+    // width up to the side panel and stands where the chart has room for it whole.
+    const int side = host_ != nullptr ? host_->SidePanelLeft() : -1;
+    const int right = side >= 0 ? side : ScreenSize().width();
+    return std::min(wanted, std::max(right - ChartRoom(this, ScreenSize()).left() - (frameGeometry().width() - width()),
+                                     kCompactWidth + 1));
 }
 
 void TWeatherDlg2::FitTimelineToRoom() {
     if (!FTimelineShown || !isVisible()) return;
     // Up to the alarm list when the room there holds the names and the curve, else up to
     // the side panel, the panel then standing above the list.
-    const int timelineWidth = PageWidth(TabSheetGraph, WideWidth(false));
+    const int timelineWidth = PageWidth(TabSheetGraph, 1 << 20);
     if (width() != timelineWidth) SetPanelSize(timelineWidth, kTallHeight);
     // Lifted above the list while it was shown, the Timeline goes back to the chart's foot
     // (standing on the windows at the chart's left edge, which lift it again).

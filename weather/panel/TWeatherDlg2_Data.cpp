@@ -272,6 +272,8 @@ void TWeatherDlg2::BuildFilePages() {
     WDLsgrFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     WDLlblNoFiles = PlainLabel(left, "WDLlblNoFiles", "No Weather Forecast Files have been downloaded");
     WDLlblNoFiles->setAlignment(Qt::AlignCenter);
+    // Beside the main page on a narrow chart it takes more lines, its words whole.
+    WDLlblNoFiles->setWordWrap(true);
     left->addWidget(WDLlblNoFiles);
     left->addWidget(WDLsgrFiles);
     root->addWidget(left, 1);

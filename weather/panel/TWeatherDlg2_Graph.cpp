@@ -202,8 +202,8 @@ void TWeatherDlg2::SetupGraph() {
     sbtFullGraph->setChecked(false);
     PageControlClient->setCurrentWidget(TabSheetGraph);
     // Beside the alarm list when the room there holds the names and the curve, else up
-    // to the side panel, standing above the list.
-    SetPanelSize(PageWidth(TabSheetGraph, WideWidth(false)), kTallHeight);
+    // to the side panel, standing above the list: as wide as the chart leaves it.
+    SetPanelSize(PageWidth(TabSheetGraph, 1 << 20), kTallHeight);
     if (!FGraphReady) {
         ConfigureGraph();
         FPointProvider = std::make_shared<weatherengine::TimeSeriesProvider_FixedPoint>();

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kRowHeight = 21;
 constexpr int kBoxRole = Qt::UserRole + 1;
+// The zone code the alarm-zone row's value cell shows.
+constexpr int kZoneCodeRole = Qt::UserRole + 2;
 
 struct RowKind {
     std::int32_t kind;
@@ -61,6 +63,20 @@ QString RowName(const TWGraphParam& row) {
     return weatherdata::PanelQText(key.c_str(), row.caption);
 }
 bool InRange(double v) { return v > -1e10 && v < 1e10; }
+bool IsZoneRow(const TWGraphParam& row) { return row.count > 0 && row.attributes[0].kind == 15; }
+
+// The alarm-zone row's value cell keeps the zone code it shows, so that its word can be
+// coloured and worded anew in another language.
+void SetZoneCell(QTableWidgetItem* cell, double code) {
+    // A code beyond the known ones keeps the cell as it was.
+    if (code < 4.0) cell->setData(kZoneCodeRole, code);
+    cell->setText(TWeatherDlg2::AlarmZoneText(code, cell->text()));
+}
+bool ZoneCellAlarms(const QTableWidgetItem* cell) {
+    if (cell == nullptr || cell->text().isEmpty() || !cell->data(kZoneCodeRole).isValid()) return false;
+    const double code = cell->data(kZoneCodeRole).toDouble();
+    return code >= 2.0 && code < 4.0;
+}
 bool IsWaves(std::int32_t kind) { return kind == 8 || kind == 10; }
 
 // Every cell of the grid is drawn by the panel.
@@ -234,7 +250,13 @@ void TWeatherDlg2::WordParamGrid() {
     if (FGraphRows.empty() && sgParams->rowCount() == 1)
         CellItem(sgParams, 0, 0)->setText(weatherdata::PanelQText("m61", "No Data!"));
     const int rows = std::min(sgParams->rowCount(), static_cast<int>(FGraphRows.size()));
-    for (int r = 0; r < rows; ++r) CellItem(sgParams, 0, r)->setText(RowName(FGraphRows[static_cast<std::size_t>(r)]));
+    for (int r = 0; r < rows; ++r) {
+        const TWGraphParam& row = FGraphRows[static_cast<std::size_t>(r)];
+        CellItem(sgParams, 0, r)->setText(RowName(row));
+        QTableWidgetItem* value = CellItem(sgParams, 2, r);
+        if (IsZoneRow(row) && !value->text().isEmpty() && value->data(kZoneCodeRole).isValid())
+            value->setText(AlarmZoneText(value->data(kZoneCodeRole).toDouble(), value->text()));
+    }
     sgParams->viewport()->update();
 }
 
@@ -257,8 +279,7 @@ void TWeatherDlg2::sgParamsDrawCell(QPainter& painter, int column, int row, cons
     if (param != nullptr && param->caption == "Alarm Zone") {
         background = FAlarmRowColor;
         if (column == 0) textColour = FAlarmTextColor;
-        if (column == 2 && (text == QLatin1String("Alarm") || text == QLatin1String("Cyclone!")))
-            textColour = FAlarmTextColor;
+        if (column == 2 && ZoneCellAlarms(item)) textColour = FAlarmTextColor;
     } else if (column == 2 && FValuesFromChart) {
         textColour = FChartValueColor;
     }
@@ -356,10 +377,10 @@ bool TWeatherDlg2::eventFilter(QObject* watched, QEvent* event) {
 // Values.
 
 QString TWeatherDlg2::AlarmZoneText(double code, const QString& keep) {
-    if (code < 1.0) return QStringLiteral("Unknown");
+    if (code < 1.0) return weatherdata::PanelQText("gz0", "Unknown");
     if (code < 2.0) return QString();
-    if (code < 3.0) return QStringLiteral("Alarm");
-    if (code < 4.0) return QStringLiteral("Cyclone!");
+    if (code < 3.0) return weatherdata::PanelQText("gz2", "Alarm");
+    if (code < 4.0) return weatherdata::PanelQText("gz3", "Cyclone!");
     return keep;
 }
 
@@ -388,7 +409,7 @@ void TWeatherDlg2::KVWGraphMouseAction(double dDate) {
         double value = 0.0;
         if (FAILED(KVWGraph->get_ValueUnderCursor(s1.kind, s1.quantity, &value))) continue;
         if (s1.kind == 15) {
-            cell->setText(AlarmZoneText(value, cell->text()));
+            SetZoneCell(cell, value);
             continue;
         }
         WeatherGraph::Value precision;
@@ -443,7 +464,7 @@ void TWeatherDlg2::ShowCursorValues(const geodesy::UnitPoint& position) {
             continue;
         }
         if (s1.kind == 15) {
-            cell->setText(AlarmZoneText(value, cell->text()));
+            SetZoneCell(cell, value);
             continue;
         }
         WeatherGraph::Value precision;

@@ -20,8 +20,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include "frame/core/DateTexts.h"
+#include "platform/weatherengine/WeatherLayerPainter.h"
+#include "platform/weatherengine/WeatherLegendLayout.h"
 #include "platform/win/ProgramFolder.h"
 #include "weather/WeatherCatalogue.h"
 #include "weather/panel/PanelPictures.h"
@@ -31,6 +35,9 @@
 namespace {
 
 const QDate kOleEpoch(1899, 12, 30);
+// A legend pixel whose channels lie this close together is the picture's black and white
+// (paper, words, scale and frame, with their grey edges); the bar's colours lie further apart.
+constexpr int kLegendGreyness = 24;
 
 // The legend list without a loaded forecast: every parameter that has a legend picture.
 constexpr std::pair<const char*, int> kLegendKinds[] = {{"Pressure", 1},    {"Temperature", 3},  {"Wind", 4},
@@ -46,6 +53,79 @@ QString LegendItemName(int kind, bool fromData) {
     for (const auto& [name, k] : kLegendKinds)
         if (k == kind) return weatherdata::PanelQText(key.c_str(), name);
     return {};
+}
+
+// The words laid over each legend picture: its title's parameter name (section
+// "WeatherDlg", "lt<kind>") and the unit its scale is drawn in.
+struct LegendWords {
+    const char* file;
+    int kind;
+    const char* title;
+    const char* unit;
+};
+constexpr LegendWords kLegendWords[] = {
+    {"pressure.png", 1, "Pressure", "hPa"},
+    {"temp.png", 3, "Temperature", "°C"},
+    {"wind_kn.png", 4, "Wind", "kn"},
+    {"wind_mph.png", 4, "Wind", "mph"},
+    {"wind_ms.png", 4, "Wind", "m/s"},
+    {"wind_bft.png", 4, "Wind", "Bft"},
+    {"current.png", 5, "Current", "kn"},
+    {"rain.png", 6, "Rain/Snow", "mm"},
+    {"ice.png", 7, "Ice Concentration", "%"},
+    {"swell.png", 8, "Swell Waves", "m"},
+    {"waves.png", 10, "Total Waves", "m"},
+    {"clouds.png", 12, "Cloud Cover", "%"},
+    {"seatemp.png", 13, "Sea Temperature", "°C"},
+    {"waterlevel.png", 14, "Water Level", "m"},
+    {"cyclones.png", 17, "Cyclones", nullptr},
+};
+// The names beside the cyclone picture's symbols, top to bottom ("lc1" to "lc3").
+constexpr const char* kCycloneRowNames[] = {"observed position", "forecast position", "track"};
+
+// One of the legend's word rows: plain text in the picture's ink over its paper.
+void LegendWordLabel(QLabel* picture, const char* name, const QRect& place, const QFont& font, Qt::Alignment align) {
+    auto* label = new QLabel(picture);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(place);
+    label->setFont(font);
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->setForegroundRole(QPalette::ButtonText);
+    label->hide();
+}
+
+// The words over the legend picture loaded from `file`, in the language in use; none
+// over a picture this table does not know.
+void WordLegendPicture(QLabel* picture, const QString& file) {
+    if (picture == nullptr) return;
+    const auto words = [picture](const std::string& name) {
+        return picture->findChild<QLabel*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+    };
+    QLabel* title = words("lblLegendTitle");
+    QLabel* note = words("lblLegendNote");
+    if (title == nullptr || note == nullptr) return;
+    const LegendWords* shown = nullptr;
+    for (const LegendWords& w : kLegendWords)
+        if (file == QLatin1String(w.file)) shown = &w;
+    // A colour bar has its note under the scale; the cyclone picture names its symbols.
+    const bool bar = shown != nullptr && shown->unit != nullptr;
+    if (shown != nullptr) {
+        const std::string key = "lt" + std::to_string(shown->kind);
+        QString text = weatherdata::PanelQText(key.c_str(), shown->title);
+        if (bar) text += QStringLiteral(" (") + QString::fromUtf8(shown->unit) + QLatin1Char(')');
+        title->setText(text);
+        note->setText(weatherdata::PanelQText("lf0", "values beyond the bar take its end colours"));
+    }
+    title->setVisible(shown != nullptr);
+    note->setVisible(bar);
+    for (int row = 0; row < static_cast<int>(std::size(kCycloneRowNames)); ++row) {
+        QLabel* label = words("lblLegendRow" + std::to_string(row + 1));
+        if (label == nullptr) continue;
+        const std::string key = "lc" + std::to_string(row + 1);
+        label->setText(weatherdata::PanelQText(key.c_str(), kCycloneRowNames[row]));
+        label->setVisible(shown != nullptr && !bar);
+    }
 }
 
 QDateTime DateTimeFromOle(double days) {
@@ -280,6 +360,7 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     caption->setObjectName(QStringLiteral("lblLegendFor"));
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption->setWordWrap(true);  // two lines, its words whole, where the page is narrow
     cmbLegend = KindList(TabSheetLegend, "cmbLegend");
     cmbLegend->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(caption, 1);
@@ -289,6 +370,13 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     ImageLegend->setObjectName(QStringLiteral("ImageLegend"));
     ImageLegend->setFixedSize(459, 158);
     legend->addWidget(ImageLegend, 1, Qt::AlignLeft | Qt::AlignTop);
+    namespace layout = weatherengine::legendlayout;
+    LegendWordLabel(ImageLegend, "lblLegendTitle", layout::TitleRect(), layout::TitleFont(), Qt::AlignLeft);
+    LegendWordLabel(ImageLegend, "lblLegendNote", layout::NoteRect(), layout::NoteFont(), Qt::AlignRight);
+    for (int row = 0; row < layout::kCycloneRows; ++row) {
+        const std::string name = "lblLegendRow" + std::to_string(row + 1);
+        LegendWordLabel(ImageLegend, name.c_str(), layout::RowTextRect(row), layout::RowFont(), Qt::AlignLeft);
+    }
     connect(cmbLegend, &QComboBox::activated, this, [this] { cmbLegendChange(); });
 
     // One column of label and list beside the main page: at the panel's face two columns
@@ -769,6 +857,7 @@ void TWeatherDlg2::WordShownTexts() {
     for (int i = 0; i < cmbLegend->count(); ++i)
         cmbLegend->setItemText(i, LegendItemName(cmbLegend->itemData(i).toInt(), legendFromData_));
     WordParamGrid();
+    WordLegendPicture(ImageLegend, legendFile_);
     // The editor's button changes a term while one is edited, else adds one.
     WAbtnCondOk->setText(WAsbtEditTerm->isChecked() ? weatherdata::PanelQText("al8", "Set")
                                                     : weatherdata::PanelQText("al2", "Add"));
@@ -854,26 +943,38 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
     if (!picture.load(folder + QLatin1Char('/') + file, "PNG")) return;
     legendPicture_ = picture;
     legendFile_ = file;
+    WordLegendPicture(ImageLegend, legendFile_);
     ShowLegendPicture();
 }
 
 void TWeatherDlg2::ShowLegendPicture() {
     if (ImageLegend == nullptr || legendPicture_.isNull()) return;
-    const QColor face = palette().color(QPalette::Button);
-    if (face.lightness() >= 128) {
+    const QPalette& colours = palette();
+    const QColor field = colours.color(QPalette::Button);
+    if (field.lightness() >= 128) {
         ImageLegend->setPixmap(legendPicture_);
         return;
     }
-    // Each channel is scaled by the shade, so white becomes the shade and no pixel is
-    // lighter than it.
-    const QColor shade = face.lighter(150);
+    // On a dark scheme the picture's paper takes the page's field and its black words,
+    // scale and frame the page's text colour, grey edges lying between the two. The
+    // coloured bar keeps its colours, dimmed as the weather layer on the chart is.
+    const QColor text = colours.color(QPalette::ButtonText);
+    const double dimming =
+        g_WeatherManager != nullptr ? weatherengine::LayerDimming(g_WeatherManager->ChartColours()) : 1.0;
+    const auto mix = [](int paper, int ink, int grey) { return ink + (paper - ink) * grey / 255; };
     QImage image = legendPicture_.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = line[x];
-            line[x] = qRgba(qRed(c) * shade.red() / 255, qGreen(c) * shade.green() / 255, qBlue(c) * shade.blue() / 255,
-                            qAlpha(c));
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            if (std::max({r, g, b}) - std::min({r, g, b}) <= kLegendGreyness) {
+                const int grey = (r + g + b) / 3;
+                line[x] = qRgba(mix(field.red(), text.red(), grey), mix(field.green(), text.green(), grey),
+                                mix(field.blue(), text.blue(), grey), qAlpha(c));
+            } else {
+                line[x] = weatherengine::DimmedLayerColour(QColor::fromRgba(c), dimming).rgba();
+            }
         }
     }
     ImageLegend->setPixmap(QPixmap::fromImage(image));

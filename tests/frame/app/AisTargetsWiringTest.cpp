@@ -917,3 +917,107 @@ TEST_F(AisTargetsWiringTest, TheWindowsSpeakTheLanguageChosen) {
             std::string(t.control) != "LabelAlarmsTitle")
             EXPECT_EQ(TextShown(WeatherDlg2, t).toStdString(), t.norwegian) << t.control;
 }
+
+namespace {
+
+// An aid to navigation's report (message 21): a real port hand beacon, off its position,
+// 5 m to the bow and stern and 2 m to either side.
+std::string AidToNavigationReport(std::uint32_t mmsi, double lat, double lon) {
+    nmeasim::AisBitWriter w;
+    w.Put(21, 6);
+    w.Put(0, 2);
+    w.Put(mmsi, 30);
+    w.Put(13, 5);  // "Beacon, Port hand"
+    w.PutText("TEST BEACON", 20);
+    w.Put(1, 1);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lon * 600000.0)), 28);
+    w.PutSigned(static_cast<std::int32_t>(std::lround(lat * 600000.0)), 27);
+    w.Put(5, 9);
+    w.Put(5, 9);
+    w.Put(2, 6);
+    w.Put(2, 6);
+    w.Put(1, 4);
+    w.Put(0, 6);
+    w.Put(1, 1);  // off position
+    w.Put(0, 8);
+    w.Put(0, 1);
+    w.Put(0, 1);  // real
+    w.Put(0, 1);
+    w.Put(0, 1);
+    return testsupport::VdmOf(w);
+}
+
+}  // namespace
+
+// Norwegian chosen with the Setup page's language box: an aid to navigation reported over
+// the network input and opened by a click on it shows its page title, its captions, its
+// values and its type in Norwegian once "A I S" is down, and a seismic streamer of the
+// survey input is titled in Norwegian; English chosen while the window is open words
+// them in English at once.
+TEST_F(AisTargetsWiringTest, TheStationAndStreamerPagesSpeakTheLanguageChosen) {
+    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+    for (const char* name : {"english.lng", "norsk.lng"})
+        std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(StartFed());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    constexpr std::uint32_t kBeacon = 992570001;
+    int slot = -1;
+    ASSERT_TRUE(SendUntil(vessel, AidToNavigationReport(kBeacon, -40.503, -20.012), [&] {
+        slot = FindTargetSlot(kTargetAisFixedStation, static_cast<std::int32_t>(kBeacon));
+        return slot >= 0;
+    }));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(slot));
+    TArpaDlg& w = *ArpaDlg;
+    if (!w.btnAis->isChecked()) ASSERT_TRUE(testsupport::ClickVisible(w.btnAis));
+    ASSERT_TRUE(w.pnAtoN->isVisible());
+    const struct {
+        const char* control;
+        const char* norwegian;
+        const char* english;
+    } texts[] = {
+        {"txOwnAis", "Navigasjonshjelpemiddel", "Aid to Navigation"},
+        {"lbAtonTitle", " Navigasjonshjelpemiddel ", " Aid to Navigation "},
+        {"lbAtonType", "Type", "Type"},
+        {"lbAtonSize", "Størrelse   A", "Size   A"},
+        {"txAtonType", "Båke, babord", "Beacon, Port hand"},
+        {"txAtonVirtual", "Reell", "Real"},
+        {"txAtonPosition", "Ute av posisjon", "Off positipon"},
+    };
+    const auto shown = [&](const char* name) {
+        auto* label = w.findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(not shown)");
+    };
+    for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.norwegian) << t.control;
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(w.isVisible());
+    for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.english) << t.control;
+    ASSERT_TRUE(testsupport::ClickVisible(w.btnOK));
+
+    // A streamer target needs a position of the same second, and its survey works north of
+    // the equator: the ship's fix and the streamer come together, north.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    QUdpSocket survey;
+    int streamer = -1;
+    ASSERT_TRUE(SendUntil(survey,
+                          Sentence("GPGGA,120002,4030.000,N,02001.000,W,1,08,0.9,12.0,M,0.0,M,,") +
+                              Sentence("PRTNS,TGT,1,7,40.503,-20.012,45.0,4.5,TAIL_BUOY"),
+                          [&] {
+                              streamer = FindTargetSlot(kTargetStreamer, 9007);  // the key of streamer 7
+                              return streamer >= 0;
+                          }));
+    // The chart follows the ship north until the streamer is in sight.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            SendFrom(survey, Sentence("GPGGA,120003,4030.000,N,02001.000,W,1,08,0.9,12.0,M,0.0,M,,"));
+            form->iTimers1Timer1();
+            const PixelPoint at = TargetTable[streamer].pixel;
+            return form->MapBox->rect().contains(QPoint(at.x, at.y));
+        },
+        10000));
+    ASSERT_NO_FATAL_FAILURE(ClickTarget(streamer));
+    EXPECT_EQ(shown("txOwnAis"), "Seismisk streamer");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(shown("txOwnAis"), "Seismic streamer");
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,8 @@ protected:
     }
     // The workstation on the screen of the case's size, the ship on the bay route's first
     // leg, the chart over the bay and no longer following the ship.
-    void StartOnTheScreenOverTheBay() {
-        ASSERT_NO_FATAL_FAILURE(StartShown());
+    void StartOnTheScreenOverTheBay(const std::function<void(SettingsRecordData&)>& adjust = {}) {
+        ASSERT_NO_FATAL_FAILURE(StartShown(adjust));
         ASSERT_TRUE(WaitFor([&] { return form->width() == GetParam().width() && form->MainPanel->isVisible(); }));
         ASSERT_TRUE(TakeFix(38.932, -76.418, 45.0f, 10.0f)) << "the fix was not taken";
         ASSERT_NO_FATAL_FAILURE(StopFollowingTheShip());
@@ -194,10 +195,16 @@ TEST_P(AlarmListOverTheRouteTest, WindowsOpenedOverTheChartLeaveTheLegAheadInSig
 // anti-grounding row, stands beside the list instead of on it (above it, clear of the
 // route, where the list is too wide), leaving the ship, the leg and the list in sight.
 TEST_P(AlarmListOverTheRouteTest, TheAlertsWindowLeavesTheLegAheadAndTheShipInSight) {
-    ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay());
+    // Anti-grounding on with a 20 m safety contour: the bay ahead of the ship is shallower,
+    // and the look-ahead raises its alarm.
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreenOverTheBay([](SettingsRecordData& s) {
+        s.alarm_ag = 1;
+        s.user_safe = 11;
+    }));
     ASSERT_NO_FATAL_FAILURE(MonitorTheBayRoute());
     ASSERT_NE(TheAlarmManager, nullptr);
-    TheAlarmManager->RaiseAlarm(1257, alarmcode::kAntigrounding, "Anti-grounding");
+    ASSERT_TRUE(WaitFor([] { return TheAlarmManager->HasUnacknowledged(alarmcode::kAntigrounding); }))
+        << "no anti-grounding alarm";
     if (!AlarmList->isVisible()) ASSERT_TRUE(testsupport::ClickVisible(form->btnAlert));
     ASSERT_TRUE(Listed(1));
     QApplication::processEvents();
@@ -221,9 +228,10 @@ TEST_P(AlarmListOverTheRouteTest, TheAlertsWindowLeavesTheLegAheadAndTheShipInSi
 
     int row = -1;
     for (int r = 0; r < AlarmList->Grid->rowCount(); ++r) {
-        if (AlarmList->Grid->item(r, 1) != nullptr && AlarmList->Grid->item(r, 1)->text() == "Anti-grounding") row = r;
+        if (AlarmList->Grid->item(r, 1) != nullptr && AlarmList->Grid->item(r, 1)->text() == "Antigrounding Alarm")
+            row = r;
     }
-    ASSERT_GE(row, 0);
+    ASSERT_GE(row, 0) << "the alarm is not listed";
     ASSERT_TRUE(testsupport::ClickVisibleAt(
         AlarmList->Grid->viewport(), AlarmList->Grid->visualRect(AlarmList->Grid->model()->index(row, 1)).center()));
     ASSERT_TRUE(WaitFor([] { return AlarmDlg->isVisible(); }));

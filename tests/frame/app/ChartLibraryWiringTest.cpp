@@ -9,10 +9,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -42,7 +45,11 @@
 #include "frame/core/SettingsFile.h"
 #include "frame/core/SettingsRecord.h"
 #include "platform/chartengine/ChartStore.h"
+#include "platform/chartengine/EngineObjects.h"
+#include "platform/chartengine/ManualUpdates.h"
+#include "platform/chartengine/MetricsBlob.h"
 #include "platform/chartengine/S57ImportCatalogue.h"
+#include "platform/geodesy/Geodesy.h"
 #include "tests/support/BundledChartFolder.h"
 #include "tests/support/ChartOutlineProbe.h"
 #include "tests/support/ModalScript.h"
@@ -63,6 +70,7 @@ protected:
         SettingsRecord = SettingsRecordData{};
         for (int k = 0; k < chartsShown; ++k) SettingsRecord.chartset[k] = 1;
         ASSERT_TRUE(WriteSettingsRecord(folder.Path() / "dta4.res"));
+        ASSERT_NO_FATAL_FAILURE(BeforeStart());
         ASSERT_TRUE(OpenAndStartMainWindow(form));
         for (int n = 1; n <= 5; ++n) form->MessageTimer(n)->stop();
     }
@@ -76,6 +84,8 @@ protected:
     bool Loaded() {
         return WaitFor([] { return !FormCC->Model()->loadingBusy && FormCC->Model()->loaded; });
     }
+    // What the program folder holds besides the chart before the workstation starts.
+    virtual void BeforeStart() {}
 
     int chartsShown = 1;  // the installed databases ticked, by place
     TempProgramFolder folder;
@@ -120,6 +130,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenToolPage(*form, TForm1::kPageSetup));
         ASSERT_GE(form->cmbSetup->findText(QString::fromUtf8(entry)), 0) << entry;
         (void)testsupport::ChooseByKeys(form->cmbSetup, QString::fromUtf8(entry));
+    }
+};
+
+// The library in a Norwegian workstation whose shipped chart holds a buoy the navigator
+// added: the database lists its manual updates apart.
+class ChartLibraryWithAddedBuoyTest : public ChartLibraryLanguagesTest {
+protected:
+    void BeforeStart() override {
+        auto database = std::make_shared<chartengine::GeoDatabase>();
+        std::string error;
+        const auto file = folder.Path() / "Charts" / (std::string(testsupport::kBundledChartName) + ".db");
+        ASSERT_EQ(database->OpenFile(file, &error), S_OK) << error;
+        chartengine::ManualUpdate store;
+        ASSERT_EQ(store.Attach(database), S_OK);
+        chartengine::MetricsBlob point;
+        point.kind = 1;
+        point.node.lon = geodesy::LonToUnits(-76.45);
+        point.node.lat = geodesy::LatToUnits(38.95);
+        constexpr int kBOYLAT = 17, kBOYSHP = 4;
+        chartengine::Guid written{};
+        ASSERT_EQ(store.Write(nullptr, chartengine::Guid{}, chartengine::kUpdateAdd, kBOYLAT,
+                              {{kBOYSHP, chartengine::TypedValue::Integer(chartengine::VT_UI1, 2)}}, 1,
+                              chartengine::EncodeMetrics(point), &written),
+                  S_OK);
+        ASSERT_EQ(store.Commit(), S_OK);
+        chartengine::ChartStore::PurgeCache();
     }
 };
 
@@ -204,6 +240,62 @@ TEST_F(ChartLibraryLanguagesTest, TheLibraryItsS57PageAndTheUpdateWindowFollowTh
     for (int column = 0; column < 5; ++column)
         EXPECT_EQ(objects->headerItem()->text(column).toStdString(), heads[column][1]) << column;
     update->close();
+}
+
+// Norwegian chosen with the Setup page's language box: the Setup page's list names the
+// manual updates in Norwegian, the chart library opened from it shows the tree's group of
+// the navigator's own updates and the memo of a dataset found with the Find box in
+// Norwegian, and English chosen while the library is open words both in English at once.
+TEST_F(ChartLibraryWithAddedBuoyTest, TheManualUpdatesGroupAndTheDatasetMemoFollowTheLanguage) {
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    EXPECT_GE(form->cmbSetup->findText(QStringLiteral("Manuelle rettelser")), 0);
+    ASSERT_NO_FATAL_FAILURE(ChooseSetupEntry("Kartbibliotek"));
+    ASSERT_TRUE(WaitFor([] { return FormCC->isVisible(); }));
+    ASSERT_TRUE(Loaded());
+    auto* tree = FormCC->findChild<QTreeView*>(QStringLiteral("VirtualTreeDatasets"));
+    ASSERT_NE(tree, nullptr);
+    const auto groups = [&] {
+        QStringList names;
+        for (int row = 0; row < tree->model()->rowCount(); ++row)
+            names << tree->model()->index(row, 0).data().toString();
+        return names;
+    };
+    EXPECT_EQ(groups().value(groups().size() - 1), QStringLiteral("Manuelle rettelser"))
+        << groups().join(", ").toStdString();
+
+    // The officer types the start of the chart's name: the dataset is chosen and described.
+    auto* find = FormCC->findChild<QLineEdit*>(QStringLiteral("EditCCFind"));
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(testsupport::ClickVisible(find));
+    QTest::keyClicks(find, QStringLiteral("US4"));
+    auto* memo = FormCC->findChild<QPlainTextEdit*>(QStringLiteral("MemoCCDatasetInfo"));
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !memo->toPlainText().isEmpty(); }));
+    const struct {
+        const char* norwegian;
+        const char* english;
+    } captions[] = {{"Datasett : ", "Dataset : "},
+                    {"Utgave : ", "Edition : "},
+                    {"Utgivelsesdato : ", "Issue date : "},
+                    {"Tiltenkt bruk : ", "Intended usage : "},
+                    {"Kompilasjonsmålestokk : ", "Compilation scale : "},
+                    {"Objekter : ", "Objects : "}};
+    const auto lineBegins = [&](const char* start) {
+        for (const QString& line : memo->toPlainText().split(QLatin1Char('\n')))
+            if (line.startsWith(QString::fromUtf8(start))) return true;
+        return false;
+    };
+    for (const auto& c : captions)
+        EXPECT_TRUE(lineBegins(c.norwegian)) << c.norwegian << " in\n" << memo->toPlainText().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    ASSERT_TRUE(FormCC->isVisible());
+    EXPECT_EQ(groups().value(groups().size() - 1), QStringLiteral("Manual updates"))
+        << groups().join(", ").toStdString();
+    for (const auto& c : captions)
+        EXPECT_TRUE(lineBegins(c.english)) << c.english << " in\n" << memo->toPlainText().toStdString();
+    EXPECT_GE(form->cmbSetup->findText(QStringLiteral("Manual updates")), 0);
+    FormCC->close();
 }
 
 TEST_F(ChartLibraryWiringTest, SetupListOpensTheLibraryWhichCentresAndFillsTheMainViewsOverlay) {

@@ -13,13 +13,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/LocalDateTime.h"
+#include "alarms/TAlarmList.h"
 #include "frame/app/AppPalette.h"
+#include "frame/app/AppWindows.h"
 #include "frame/app/ChartLayers.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TUpDown.h"
@@ -316,6 +319,14 @@ TEST_F(ChartPageTest, TimeLimitedObjectsShowAllDatesAndTheIndication) {
         EXPECT_EQ(sent[id].Last(52), 401769.0);
     }
     EXPECT_TRUE(listed());
+    // The two-line banner is one line in the alarm list, its words apart.
+    ASSERT_NE(AlarmList, nullptr);
+    AlarmList->RefreshGrid();
+    std::string row = "(not listed)";
+    for (int r = 1; r < AlarmList->RowCount(); ++r)
+        if (const TAlarm* a = AlarmList->AlarmOfRow(r); a != nullptr && a->code == code)
+            row = AlarmList->Grid->item(r - 1, 1)->text().toStdString();
+    EXPECT_EQ(row, "All time limited chart objects shown");
     bool kindNamed = false;
     for (const TAlarmBoxMsg& kind : AlarmKindTable())
         kindNamed |= kind.code == code && kind.shortName == "TimeLtd Shown";

@@ -36,6 +36,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "TwoDayForecast.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
@@ -309,12 +310,7 @@ TEST_F(CoveringWindowsTest, TheTimelineLeavesTheAlarmListInSight) {
     TForm1& f = *form;
     ASSERT_NE(g_WeatherManager, nullptr);
     weathertest::TempDir dir;
-    weathertest::GribField t;
-    t.values.assign(9, 290.0);
-    weathertest::GribField later = t;
-    later.date = 20260102;
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+    ASSERT_TRUE(LoadTwoDayForecast(dir));
 
     ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
 
@@ -489,12 +485,7 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
 
     ASSERT_NE(g_WeatherManager, nullptr);
     weathertest::TempDir dir;
-    weathertest::GribField t;
-    t.values.assign(9, 290.0);
-    weathertest::GribField later = t;
-    later.date = 20260102;
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+    ASSERT_TRUE(LoadTwoDayForecast(dir));
 
     ASSERT_NE(TheAlarmManager, nullptr);
     TheAlarmManager->RaiseAlarm(1263, 263, "Position 1 lost");

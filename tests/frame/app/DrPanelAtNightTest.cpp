@@ -49,17 +49,6 @@ protected:
             return ::testing::AssertionFailure() << "position 1 never timed out";
         return ::testing::AssertionSuccess();
     }
-    // Day again with the Daylight box's "brighter" key.
-    void ChooseDayByKeys() {
-        QComboBox* daylight = form->Daylight;
-        daylight->setFocus();
-        for (int n = 0; n < 2 && daylight->currentIndex() > 0; ++n) QTest::keyClick(daylight, '>');
-        ASSERT_EQ(daylight->currentIndex(), 0);
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return DayMode == 0 && !form->PaletteRefreshPending;
-        }));
-    }
 };
 
 TEST_F(DrPanelAtNightTest, ThePanelShownByDayTakesNightAndDayAtOnce) {
@@ -81,7 +70,7 @@ TEST_F(DrPanelAtNightTest, ThePanelShownByDayTakesNightAndDayAtOnce) {
                                                     << "," << night.field.green() << "," << night.field.blue();
     EXPECT_GE(night.wordContrast, 3.0) << "the panel's words cannot be read at night";
 
-    ASSERT_NO_FATAL_FAILURE(ChooseDayByKeys());
+    ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 0));
     const PanelLook again = Look(f.pnDR);
     EXPECT_EQ(again.field, day.field) << "Day did not give the bright panel back";
     EXPECT_GE(again.wordContrast, 3.0);

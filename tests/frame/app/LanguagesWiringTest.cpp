@@ -43,6 +43,7 @@
 #include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
+#include "chartdata/windows/TInt1Dic.h"
 #include "chartdata/windows/TKV93Inspector.h"
 #include "chartmaint/MUFormMU.h"
 #include "chartview/MapView.h"
@@ -818,8 +819,9 @@ TEST_F(LanguagesStartedTest, AlarmBannerWordsKeepTheTablesMargins) {
         const char* norsk;
     } cases[] = {
         {1028, "Ais range is limited", "AIS-rekkevidden er begrenset"},
-        {1025, "All time limited chartobjects shown", "Alle tidsbegrensedekartobjekter vises"},
+        {1025, "All time limited chart objects shown", "Alle tidsbegrensede kartobjekter vises"},
         {1030, "No alarm raised for lost close targets", "Ingen alarm for tapte nære mål"},
+        {1029, "Sleeping Ais class B vessels are hidden", "Sovende AIS klasse B-fartøy er skjult"},
         {263, "Lost Sensor! Position 1", "Tapt sensor! Posisjon 1"},
     };
     for (const char* language : {"norsk", "english"}) {
@@ -840,6 +842,23 @@ TEST_F(LanguagesStartedTest, AlarmBannerWordsKeepTheTablesMargins) {
 
 // The weather panel open on its status (no forecast loaded) when the language is chosen:
 // the status reads in the new language at once, and back in English again.
+// The INT 1 dictionary opened from the Setup list in Norwegian heads its columns in
+// Norwegian, and an open one takes the heads of a language chosen later.
+TEST_F(LanguagesStartedTest, TheInt1DictionaryHeadsFollowTheLanguage) {
+    InstallLanguageFiles();
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("norsk"));
+    // The list goes back to its heading once the entry is taken.
+    testsupport::ChooseByKeys(form->cmbSetup, QStringLiteral("INT 1-symboler"));
+    ASSERT_TRUE(WaitFor([] { return Int1Dic->isVisible(); }));
+    const auto head = [](int column) { return Int1Dic->Grid->horizontalHeaderItem(column)->text().toStdString(); };
+    EXPECT_EQ(head(0), "INT-1");
+    EXPECT_EQ(head(1), "Beskrivelse");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("english"));
+    EXPECT_EQ(head(0), "INT-1");
+    EXPECT_EQ(head(1), "Describtion");
+    Int1Dic->hide();
+}
+
 TEST_F(LanguagesStartedTest, TheShownWeatherStatusFollowsTheLanguage) {
     InstallLanguageFiles();
     form->ToolButton(QStringLiteral("WeatherBtn"))->click();

@@ -6,8 +6,10 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <limits>
 
 #include "RunningWorkstation.h"
+#include "ToolPagesAndDaylight.h"
 #include "chartmaint/MUDialogs.h"
 #include "chartmaint/MUFormMU.h"
 #include "platform/chartengine/EngineObjects.h"
@@ -137,6 +140,61 @@ TEST_F(ManualUpdateWords, QuestionsAndMessagesAreInTheLanguageInUse) {
     ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddFind));
     ASSERT_TRUE(WaitFor([&] { return message.Done(); }));
     EXPECT_EQ(message.messages.value(0), QStringLiteral("Finner ikke 'qqqzz' som du søker etter"));
+}
+
+// Norwegian chosen with the Setup page's language box: a wreck added from the Manual
+// Update window, found by its Norwegian name and placed by a chart click, offers its
+// category with the list's entry for no value in Norwegian, the values beside it as the
+// chart dictionary gives them; English chosen while the list stands open words that
+// entry in English at once, the chosen value kept.
+TEST_F(ManualUpdateWords, TheValueListsEntryForNoValueIsInTheLanguageInUse) {
+    InstallLanguageFiles();
+    TForm1& f = Start();
+    ASSERT_TRUE(FirstFix(runningworkstation::kStartLat, runningworkstation::kStartLon));
+    ASSERT_TRUE(WaitUntilShown());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(f, "norsk"));
+    ASSERT_NO_FATAL_FAILURE(OpenManualUpdates());
+
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddNew));
+    ASSERT_TRUE(WaitFor([] { return FormMU->EditMUAddFind->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->EditMUAddFind));
+    QTest::keyClicks(FormMU->EditMUAddFind, QStringLiteral("Vrak"));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddFind));
+    ASSERT_NE(FormMU->TreeObjectTypes->currentItem(), nullptr);
+    ASSERT_EQ(FormMU->TreeObjectTypes->currentItem()->text(0), QStringLiteral("Vrak"));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->RadioMUAddPoint));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUAddOk));
+    ASSERT_TRUE(WaitFor([] { return FormMU->ActivePage() == TFormMU::kMetrics; }));
+    // The wreck's place: a click on the chart above the window.
+    QWidget* chart = f.MapBox;
+    const QPoint above(chart->width() / 2, chart->height() / 3);
+    ASSERT_TRUE(testsupport::ClickVisibleAt(chart, above));
+    ASSERT_TRUE(testsupport::ClickVisible(FormMU->BtnMUMetricsSave));
+    ASSERT_TRUE(WaitFor([] { return FormMU->ActivePage() == TFormMU::kAttributes; }));
+
+    QListWidget* names = FormMU->ListMUAttributes;
+    const QList<QListWidgetItem*> category = names->findItems(QStringLiteral("Vrakkategori"), Qt::MatchExactly);
+    ASSERT_EQ(category.size(), 1);
+    names->scrollToItem(category.front());
+    ASSERT_TRUE(testsupport::ClickVisibleAt(names->viewport(), names->visualItemRect(category.front()).center()));
+    QComboBox* values = FormMU->ComboMUAttrValue;
+    ASSERT_TRUE(WaitFor([&] { return values->isVisible() && values->count() > 1; }));
+    const auto items = [&] {
+        QStringList texts;
+        for (int i = 0; i < values->count(); ++i) texts << values->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(values->currentText(), QStringLiteral("ikke definert")) << items().join(", ").toStdString();
+    // The category's values are the chart dictionary's own words.
+    EXPECT_TRUE(items().contains(QStringLiteral("dangerous wreck"))) << items().join(", ").toStdString();
+    EXPECT_FALSE(items().contains(QStringLiteral("not defined"))) << items().join(", ").toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(f, "english"));
+    ASSERT_TRUE(values->isVisible());
+    EXPECT_EQ(values->currentText(), QStringLiteral("not defined")) << items().join(", ").toStdString();
+    EXPECT_FALSE(items().contains(QStringLiteral("ikke definert"))) << items().join(", ").toStdString();
+    EXPECT_EQ(names->currentItem()->text(), QStringLiteral("Category of wreck"));
+    QTest::keyClick(FormMU, Qt::Key_Escape);
 }
 
 }  // namespace

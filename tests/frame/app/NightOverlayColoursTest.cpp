@@ -101,14 +101,7 @@ TEST_F(NightOverlayColours, TheScaleBoxAndTheHeadingLineAreDarkAtNightInEachPres
         EXPECT_TRUE(Green(nightBox)) << "still the comparison colour: " << nightBox.name().toStdString();
 
         // Day again with the "brighter" key on the Daylight box.
-        QComboBox* daylight = form->Daylight;
-        daylight->setFocus();
-        for (int n = 0; n < 2 && daylight->currentIndex() > 0; ++n) QTest::keyClick(daylight, '>');
-        ASSERT_EQ(daylight->currentIndex(), 0);
-        ASSERT_TRUE(WaitFor([&] {
-            form->iTimers1Timer1();
-            return DayMode == 0 && !form->PaletteRefreshPending;
-        }));
+        ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 0));
         EXPECT_EQ(HeadingLine(kHeading), dayLine);
         EXPECT_EQ(ScaleBox(), dayBox);
     }

@@ -288,6 +288,49 @@ TEST_P(OpeningPlacesTest, TheChartWindowsLeaveEachOthersControlsAndTheRouteBarIn
     EXPECT_TRUE(covered.empty()) << Joined(covered);
 }
 
+// The alarm list open, then the conning display, the NAVTEX window and the sensor status
+// window, each by its control, as on a crowded watch: the sensor status window leaves the
+// conning display's readouts and every control of the NAVTEX window (its filters, "Old")
+// in sight, and the own ship, the alarm list and the side panel.
+TEST_P(OpeningPlacesTest, TheSensorWindowLeavesTheConningReadoutsAndTheNavtexFiltersInSight) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScreen([](SettingsRecordData& s) { s.show_navtex = 1; }));
+    TForm1& f = *form;
+    ASSERT_NO_FATAL_FAILURE(FollowTheShip());
+    ASSERT_NO_FATAL_FAILURE(OpenAlarmListWithALostPosition());
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("ConningBtn"))));
+    ASSERT_TRUE(WaitFor([] { return DockingForm->isVisible(); }));
+    ASSERT_TRUE(testsupport::ClickVisible(f.ToolButton(QStringLiteral("NavtexBtn"))));
+    ASSERT_TRUE(WaitFor([] { return NavtexDlg->isVisible(); }));
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageSetup));
+    ASSERT_TRUE(testsupport::ClickVisible(f.btnNmeaData));
+    ASSERT_TRUE(WaitFor([] { return SetupPort->isVisible(); }));
+    QApplication::processEvents();
+
+    const QRect sensor = SetupPort->frameGeometry();
+    SCOPED_TRACE("sensor window " + Describe(sensor) + ", conning " + Describe(DockingForm->frameGeometry()) +
+                 ", NAVTEX " + Describe(NavtexDlg->frameGeometry()) + ", alarm list " +
+                 Describe(AlarmList->frameGeometry()));
+    EXPECT_TRUE(GlobalRect(f.MapPanel).contains(sensor));
+    for (const QRect& kept : {ShipOnScreen(), AlarmList->frameGeometry(), GlobalRect(f.MainPanel)})
+        EXPECT_FALSE(sensor.intersects(kept)) << "over " << Describe(kept);
+    const std::vector<std::string> covered = CoveredControls(NavtexDlg, {SetupPort});
+    EXPECT_TRUE(covered.empty()) << Joined(covered);
+    for (const char* name : {"iHdt", "iRot", "iSog", "iTransBow", "iTransStern", "iWind"}) {
+        const auto* readout = DockingForm->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(readout, nullptr) << name;
+        const QRect at = GlobalRect(readout);
+        EXPECT_FALSE(sensor.intersects(at)) << name << " " << Describe(at);
+    }
+    // The sensor window's own controls are in sight.
+    for (const char* name : {"cbPos", "ckBoth", "Button1"}) {
+        auto* own = SetupPort->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(own, nullptr) << name;
+        EXPECT_TRUE(testsupport::SeenAt(own, own->rect().center()));
+    }
+    AlarmList->hide();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, OpeningPlacesTest, ::testing::Values(QSize(1920, 1080), QSize(1280, 1024)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());

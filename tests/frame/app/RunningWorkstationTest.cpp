@@ -11,20 +11,25 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
 
 #include "AppTestSupport.h"
 #include "RunningWorkstation.h"
+#include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/OverlayColors.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
@@ -42,6 +47,8 @@
 #include "sensors/SensorConfig.h"
 #include "sensors/TSetupPort.h"
 #include "tests/support/BundledChartFolder.h"
+#include "tests/support/KeyboardChoice.h"
+#include "tests/support/VisibleClick.h"
 
 using namespace std::chrono_literals;
 
@@ -63,6 +70,18 @@ protected:
         SensorSettings = SensorSettingsValues{};
         SettingsRecord = SettingsRecordData{};
         ASSERT_TRUE(OpenAndStartMainWindow(form));
+    }
+    // The texts of the alarm list's rows, the list opened with its button where it is seen.
+    std::vector<std::string> AlarmListRows() {
+        std::vector<std::string> rows;
+        if (!AlarmList->isVisible()) {
+            EXPECT_TRUE(testsupport::ClickVisible(form->btnAlert));
+            EXPECT_TRUE(WaitFor([] { return AlarmList->isVisible(); }));
+        }
+        for (int r = 1; r < AlarmList->RowCount(); ++r)
+            if (AlarmList->AlarmOfRow(r) != nullptr)
+                rows.push_back(AlarmList->Grid->item(r - 1, 1)->text().toStdString());
+        return rows;
     }
     // Started with a second GPS receiver on network input 2, whose GGA fixes are the second
     // position; `port` is the free local port it listens on.
@@ -415,6 +434,46 @@ TEST_F(RunningWorkstationTest, TheTripLogIsKeptOverSavingAndARestart) {
     ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
     EXPECT_FLOAT_EQ(float{SettingsRecord.TripDistance}, trip);
     EXPECT_EQ(std::uint16_t{SettingsRecord.TripPointCount}, points);
+}
+
+// What the Ais page's switches leave out of the picture is said in the alarm list from the
+// start, as the switches' clicks said it before the exit: hidden sleeping class B vessels
+// and the range limit.
+TEST_F(RunningWorkstationTest, TheAisFilterIndicationsStandAgainAfterARestart) {
+    TForm1& f = Start();
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(NextPicture());
+    ASSERT_TRUE(WaitUntilShown());
+    const auto listed = [this](const std::string& text) {
+        const std::vector<std::string> rows = AlarmListRows();
+        return std::find(rows.begin(), rows.end(), text) != rows.end();
+    };
+    const std::string classB = "Sleeping Ais class B vessels are hidden";
+    const std::string range = "Ais range is limited";
+    auto* classBBox = FindControl<QCheckBox>(&f, "ckAisClassB");
+    ASSERT_TRUE(classBBox != nullptr);
+    EXPECT_FALSE(listed(classB)) << "a new installation shows every class";
+
+    ASSERT_NO_FATAL_FAILURE(OpenToolPage(f, TForm1::kPageAis));
+    // A box is ticked on its square.
+    const auto tick = [](QCheckBox* box) {
+        return testsupport::ClickVisibleAt(box, QPoint(box->height() / 2, box->height() / 2));
+    };
+    ASSERT_TRUE(tick(classBBox));
+    ASSERT_TRUE(classBBox->isChecked());
+    ASSERT_TRUE(testsupport::ChooseByKeys(FindControl<QComboBox>(&f, "cmbAisRange"), QStringLiteral("3 NM")));
+    ASSERT_TRUE(CurrentPicture());
+    EXPECT_TRUE(listed(classB));
+    const bool rangeBefore = listed(range);
+
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
+    ASSERT_TRUE(FirstFix(kStartLat, kStartLon));
+    ASSERT_TRUE(NextPicture());
+    ASSERT_TRUE(WaitUntilShown());
+    EXPECT_TRUE(FindControl<QCheckBox>(form.get(), "ckAisClassB")->isChecked());
+    EXPECT_TRUE(listed(classB)) << "hidden class B vessels after the restart";
+    EXPECT_TRUE(rangeBefore);
+    EXPECT_TRUE(listed(range)) << "3 NM at the ship's chart scale";
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "alarms/AlarmManager.h"
+#include "alarms/TAlarmList.h"
 #include "chartdisplay/ScaleSteps.h"
 #include "frame/app/MainLoop.h"
 #include "frame/app/TUpDown.h"
@@ -162,6 +164,34 @@ TEST_F(SafetyPagesTest, SwitchesRaiseAndClearTheirAlarmsAndIndications) {
     SetTicked("ckAGAlarm", false);
     EXPECT_FALSE(TheAlarmManager->AntigroundingEnabled());
     EXPECT_FALSE(TheAlarmManager->AntigroundingAudible());
+}
+
+// An indication whose banner runs over two lines is one line in the alarm list, its words
+// apart where the banner breaks the line.
+TEST_F(SafetyPagesTest, TwoLineIndicationsAreListedWithTheirWordsApart) {
+    struct Case {
+        const char* box;
+        bool ticked;  // the click that raises the indication
+        AlarmCode code;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"ckAisClassB", true, 1029, "Sleeping Ais class B vessels are hidden"},
+        {"ckLostAlarm", false, 1030, "No alarm raised for lost close targets"},
+    };
+    ASSERT_NE(AlarmList, nullptr);
+    AlarmList->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        SetTicked(c.box, c.ticked);
+        AlarmList->RefreshGrid();
+        std::string listed = "(not listed)";
+        for (int r = 1; r < AlarmList->RowCount(); ++r)
+            if (const TAlarm* a = AlarmList->AlarmOfRow(r); a != nullptr && a->code == c.code)
+                listed = AlarmList->Grid->item(r - 1, 1)->text().toStdString();
+        EXPECT_EQ(listed, c.row);
+    }
+    AlarmList->hide();
 }
 
 TEST_F(SafetyPagesTest, AisRangeIndicationFollowsTheRangeAndTheChartScale) {

@@ -824,9 +824,15 @@ TEST_F(StationLinkWiringTest, AReplicatedRouteIsRecolouredInTheMarinerStore) {
 
     AskWhileRunning(queryPort, "$PZNQZ,8," + std::to_string(other) + "\r\n", 0);
     AskWhileRunning(queryPort, "$PZNQZ,8,999999\r\n", 0);
-    // A view query after them shows that they were taken.
-    AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,50000,0\r\n", 0);
-    ASSERT_TRUE(WaitFor([&] { return form->IpRqPanel != nullptr && form->IpRqPanel->isVisibleTo(form.get()); }));
+    // A view query after them, taken in turn, shows that they were taken: the scale it
+    // sets stays (the request indicator it shows may be gone again before it is looked at).
+    MapView* server = form->Chart()->RadarView(ChartViewId::Server);
+    ASSERT_NE(server, nullptr);
+    AskWhileRunning(queryPort, "$PZNQZ,1,1,0,0,640,480,43210,0\r\n", 0);
+    ASSERT_TRUE(WaitFor([&] {
+        double scale = 0.0;
+        return server->GetView(&scale, nullptr, nullptr, nullptr, nullptr) == 0 && std::abs(scale - 43210.0) < 1.0;
+    })) << "the view query was not taken";
     EXPECT_EQ(colourOf(other), kRouteColourOrdinary);
     EXPECT_EQ(colourOf(replicated), kRouteColourInStep);
 }

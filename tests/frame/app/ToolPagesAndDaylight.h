@@ -28,13 +28,16 @@ inline void OpenToolPage(TForm1& form, int page) {
     ASSERT_EQ(form.ToolDlg->currentIndex(), page);
 }
 
-// Day (0), dusk (1) or night (2) from a lighter one; returns once the palette is in use.
+// Day (0), dusk (1) or night (2) by the Daylight box's keys ("/" darker, ">" brighter);
+// returns once the palette is in use.
 inline void ChooseDaylightByKeys(TForm1& form, int entry) {
     QComboBox* daylight = form.Daylight;
     if (daylight->currentIndex() == entry) return;
     daylight->setFocus();
     for (int i = 0; i < 3 && daylight->currentIndex() < entry; ++i)
         QTest::keyClick(daylight, Qt::Key_Slash, Qt::KeypadModifier);
+    // Brighter with the box's ">" key.
+    for (int i = 0; i < 3 && daylight->currentIndex() > entry; ++i) QTest::keyClick(daylight, '>');
     ASSERT_EQ(daylight->currentIndex(), entry);
     ASSERT_TRUE(WaitFor([&] {
         form.iTimers1Timer1();

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "BayRouteWindowTest.h"
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, TracksWindowOnTheSmallScreenTest, ::testing:
 class KeyboardHelpOnTheSmallScreenTest : public WatchOnTheSmallScreenTest, public ::testing::WithParamInterface<int> {};
 
 // F1 on the chart shows the keyboard help in the language chosen: every line whole, with
-// nothing to scroll sideways, and the panel on the chart left of the side panel.
+// nothing to scroll sideways, and the panel on the chart below the tool bar, whose buttons
+// stay in sight to their captions' foot, and left of the side panel.
 TEST_P(KeyboardHelpOnTheSmallScreenTest, F1ShowsEveryLineOfTheHelpWhole) {
     ASSERT_NO_FATAL_FAILURE(StartInLanguage(GetParam()));
     ASSERT_TRUE(testsupport::SeenAt(form->MapBox, form->MapBox->rect().center()));
@@ -163,6 +165,16 @@ TEST_P(KeyboardHelpOnTheSmallScreenTest, F1ShowsEveryLineOfTheHelpWhole) {
     const QRect panel = GlobalRect(form->F1Panel);
     EXPECT_LE(panel.right(), GlobalRect(form->MainPanel).left()) << "the help lies under the side panel";
     EXPECT_GE(panel.left(), GlobalRect(form->MapPanel).left()) << Describe(panel);
+    EXPECT_GT(panel.top(), GlobalRect(form->ToolBar1).bottom()) << Describe(panel);
+    int buttons = 0;
+    for (QToolButton* button : form->ToolBar1->findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->objectName().startsWith(QStringLiteral("qt_"))) continue;
+        const int foot = button->height() - 2;
+        for (const QPoint at : {QPoint(2, foot), QPoint(button->width() / 2, foot), QPoint(button->width() - 3, foot)})
+            EXPECT_TRUE(testsupport::SeenAt(button, at)) << button->text().toStdString();
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 5);
     QTest::keyClick(form->MapBox, Qt::Key_F1);
     EXPECT_FALSE(form->F1Panel->isVisible());
 }

@@ -101,7 +101,10 @@ TEST_F(WeatherDownloadWiringTest, PanelRequestsThroughTheManagerFromTheService) 
     const int sidePanelLeft = form->MainPanel->mapToGlobal(QPoint(0, 0)).x();
     ASSERT_LT(sidePanelLeft, 1080);
     EXPECT_EQ(WeatherDlg2->height(), 308);
-    EXPECT_EQ(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
+    // Up to the side panel and never over it (the room counted from the chart's left edge,
+    // inside the main window's frame).
+    EXPECT_LE(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
+    EXPECT_GE(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft - 2);
 
     // No subscription yet: the request page offers only the subscription.
     WeatherDlg2->WDLbtnDownload->click();

@@ -4,9 +4,11 @@
 // change on the Chart page, which rebuilds the chart's symbolizations and palette files,
 // leaves it drawn. A forecast loaded from the weather panel's Data page while the weather
 // shows is drawn on the chart once the load ends, and through the redraws that follow.
-// Night chosen in the tool bar darkens the weather panel's legend picture and the
-// meteogram's alarm-zone band with the rest of the scheme. The panel's legend bar, the
-// meteogram's row names and the condition editor's button speak the language chosen.
+// Night chosen in the tool bar turns the weather panel's legend to a dark field with light
+// words and a dimmed colour bar, and darkens the meteogram's alarm-zone band with the rest
+// of the scheme.
+// The panel's legend bar, the meteogram's row names and the condition editor's button
+// speak the language chosen.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +35,7 @@
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
 #include "ToolPagesAndDaylight.h"
+#include "chartdisplay/OverlayColors.h"
 #include "chartdisplay/ReadableColours.h"
 #include "chartview/MapView.h"
 #include "frame/app/AppWindows.h"
@@ -114,6 +119,24 @@ protected:
         ASSERT_EQ(g_WeatherManager->SetLayerFlags(3, 4), S_OK);
         g_WeatherManager->ShowOverlay();
         ASSERT_TRUE(g_WeatherManager->IsOverlayShown());
+    }
+    // The shipped language files installed, a pressure forecast loaded, Norwegian chosen
+    // with the Setup page's language box and the weather panel opened by its button.
+    void OpenThePanelInNorwegian() {
+        const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
+        for (const char* name : {"english.lng", "norsk.lng"})
+            std::filesystem::copy_file(assets / name, folder.Path() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        weathertest::GribField pressure = HotEverywhere(101300.0);
+        pressure.shortName = "prmsl";
+        ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+        ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+
+        ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+        ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+        if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+            ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
     }
     // A scale set at the view's own centre.
     void Zoom(double scale) {
@@ -248,14 +271,37 @@ int Lightest(const QImage& picture) {
     return best;
 }
 
-TEST_F(WeatherLayerWiringTest, AtNightTheLegendAndTheAlarmBandAreDark) {
-    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
-    QToolButton* weather = form->ToolButton(QStringLiteral("WeatherBtn"));
-    ASSERT_NE(weather, nullptr);
-    weather->click();
+// The colour in most of a picture: its field.
+QColor Field(const QImage& picture) {
+    std::map<QRgb, int> count;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ++count[picture.pixel(x, y)];
+    return QColor::fromRgb(std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first);
+}
+
+bool Coloured(QRgb c) {
+    return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 40;
+}
+
+double Distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+// The pressure legend (Weather, "?", "Pressure") of a loaded forecast, Night then chosen
+// in the tool bar's Daylight box: the legend reads on a dark field, its words light
+// against it as the rest of the panel's words, its colour bar dimmed as the weather on
+// the chart is and its steps still told apart; the meteogram's alarm-zone band is dimmed too.
+TEST_F(WeatherLayerWiringTest, AtNightTheLegendReadsOnItsDarkFieldAndTheAlarmBandIsDark) {
+    weathertest::GribField pressure = HotEverywhere(101300.0);
+    pressure.shortName = "prmsl";
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
     ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
     if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
-        WeatherDlg2->btnMessageOk->click();
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
 
     // The meteogram's alarm-zone band as its legend cell draws it: the alarm colour.
     const auto zoneBand = [] {
@@ -266,30 +312,180 @@ TEST_F(WeatherLayerWiringTest, AtNightTheLegendAndTheAlarmBandAreDark) {
         painter.end();
         return cell;
     };
-    const auto legend = [] { return WeatherDlg2->ImageLegend->pixmap().toImage(); };
+    const auto legend = [] {
+        return WeatherDlg2->ImageLegend->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    };
 
-    WeatherDlg2->sbtTimeline->click();
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
     ASSERT_NE(WeatherDlg2->KVWGraph, nullptr);
     const int dayBand = Lightest(zoneBand());
-    WeatherDlg2->sbtLegend->click();
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
     ASSERT_EQ(WeatherDlg2->PageControlClient->currentWidget(), WeatherDlg2->TabSheetLegend);
-    ASSERT_FALSE(legend().isNull()) << "no legend picture";
-    const int dayLegend = Lightest(legend());
-    EXPECT_GE(dayLegend, 240) << "by day the legend keeps its light field";
+    ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->cmbLegend, QStringLiteral("Pressure")));
+    const QImage day = legend();
+    ASSERT_FALSE(day.isNull()) << "no legend picture";
+    ASSERT_GE(Field(day).lightness(), 240) << "by day the legend keeps its light field";
 
-    QComboBox* daylight = FindControl<QComboBox>(form.get(), "Daylight");
-    ASSERT_NE(daylight, nullptr);
-    // The window of this fixture is not on the screen to take keys: the choice is set.
-    daylight->setCurrentIndex(daylight->findText(QStringLiteral("Night")));
-    int nightLegend = 0, nightBand = 0;
+    // The day picture's black words and the middle row of its colour bar, sampled at seven
+    // points from end to end (970 hPa at the left, beyond 1030 hPa at the right).
+    std::vector<QPoint> words;
+    for (int y = 0; y < day.height(); ++y)
+        for (int x = 0; x < day.width(); ++x)
+            if (QColor(day.pixel(x, y)).lightness() < 40) words.push_back({x, y});
+    int barRow = -1, barCount = 0;
+    for (int y = 0; y < day.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < day.width(); ++x) n += Coloured(day.pixel(x, y)) ? 1 : 0;
+        if (n > barCount) barCount = n, barRow = y;
+    }
+    ASSERT_GT(barCount, day.width() / 2) << "no colour bar";
+    int left = 0, right = day.width() - 1;
+    while (!Coloured(day.pixel(left, barRow))) ++left;
+    while (!Coloured(day.pixel(right, barRow))) --right;
+    std::vector<QPoint> steps;
+    for (int k = 0; k <= 6; ++k) steps.push_back({left + 2 + (right - left - 4) * k / 6, barRow});
+    ASSERT_FALSE(words.empty());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 2));
+    ASSERT_EQ(form->Daylight->currentText(), QStringLiteral("Night"));
+    const QColor panelText = WeatherDlg2->palette().color(QPalette::ButtonText);
+    const QColor panelField = WeatherDlg2->palette().color(QPalette::Button);
+    // Words at night are read under the bridge's faint light: little screen flare.
+    constexpr double kNightFlare = 0.005;
+    const double panelRatio = ContrastRatio(panelText, panelField, kNightFlare);
+    ASSERT_GE(panelRatio, 3.0) << "the night panel's own words";
+    int chartBrightest = 0;
+    for (const QRgb c : view->ColourTable()) chartBrightest = std::max({chartBrightest, qRed(c), qGreen(c), qBlue(c)});
+    ASSERT_LT(chartBrightest, 200) << "the chart is not in its night colours";
+
+    const QImage night = legend();
+    const QColor field = Field(night);
+    EXPECT_LE(RelativeLuminance(field), RelativeLuminance(panelField) + 0.01)
+        << "the legend's field " << field.name().toStdString() << " is lighter than the panel's "
+        << panelField.name().toStdString();
+    double faintest = 100.0;
+    QPoint faint;
+    for (const QPoint& p : words) {
+        const double ratio = ContrastRatio(QColor(night.pixel(p)), field, kNightFlare);
+        if (ratio < faintest) faintest = ratio, faint = p;
+    }
+    // The legend's words read on its field as the panel's own words on its face.
+    EXPECT_GE(faintest, 3.0) << "panel's own " << panelRatio << "; words at " << faint.x() << "," << faint.y() << ": "
+                             << QColor(night.pixel(faint)).name().toStdString() << " on " << field.name().toStdString();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const QColor c(night.pixel(steps[k]));
+        EXPECT_LE(std::max({c.red(), c.green(), c.blue()}), chartBrightest)
+            << "bar step " << k << " " << c.name().toStdString() << " is brighter than the chart";
+        if (k == 0) continue;
+        // Neighbouring steps lie apart as by day, scaled only as far as the chart's night
+        // colours are dimmed.
+        const double dayApart = Distance(QColor(day.pixel(steps[k])), QColor(day.pixel(steps[k - 1])));
+        EXPECT_GE(Distance(c, QColor(night.pixel(steps[k - 1]))), 0.8 * dayApart * chartBrightest / 255.0)
+            << "bar steps " << k - 1 << " and " << k << ": " << QColor(night.pixel(steps[k - 1])).name().toStdString()
+            << " and " << c.name().toStdString() << ", " << dayApart << " apart by day";
+    }
+    EXPECT_GE(Distance(QColor(night.pixel(steps.front())), QColor(night.pixel(steps[5]))), 30.0)
+        << "970 and 1030 hPa look alike";
+
+    int nightBand = 0;
     EXPECT_TRUE(WaitFor([&] {
-        form->iTimers1Timer1();
-        nightLegend = Lightest(legend());
         nightBand = Lightest(zoneBand());
-        return nightLegend < 128 && nightBand < dayBand / 2;
-    })) << "legend "
-        << dayLegend << " by day, " << nightLegend << " at night; alarm band " << dayBand << " by day, " << nightBand
-        << " at night";
+        return nightBand < dayBand / 2;
+    })) << "alarm band "
+        << dayBand << " by day, " << nightBand << " at night";
+}
+
+// A forecast with an alarm set that holds everywhere (temperature above 30 C over a hot
+// globe), its alarm zone shown with the panel's "Alarms" button and Night chosen in the
+// tool bar: the zone is laid over the chart in the colour the overlay gives its alarms at
+// night, the night palette's own, not in a fixed red.
+TEST_F(WeatherLayerWiringTest, AtNightTheAlarmZoneIsDrawnInTheNightAlarmColour) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast());
+    TWAlarmCondition& alarms = g_WeatherManager->GetAlarmCondition();
+    TWAlarmTerm term;
+    term.owner = &alarms;
+    term.kind = 3;
+    term.quantity = 11;
+    term.op = 1;  // above
+    term.value = 30.0;
+    term.unit = 4;  // Celsius
+    term.present = true;
+    for (const auto& a : alarms.catalogue)
+        if (a.kind == term.kind && a.quantity == term.quantity) term.name = a.name;
+    TWAlarmSet set;
+    set.owner = &alarms;
+    set.terms = {term};
+    set.enabled = true;
+    set.valid = true;
+    alarms.sets = {set};
+    alarms.ValidateSets();
+    g_WeatherManager->UpdateAlarmExpression(false);
+    ASSERT_FALSE(g_WeatherManager->GetAlarmExpression().empty());
+    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+    Zoom(2000000);
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) > 0.9; }));
+
+    // The weather panel: the temperature fill taken away, the chart alone left.
+    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
+    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
+        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_TRUE(WeatherDlg2->sbtEasyTemp->isChecked());
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtEasyTemp));
+    ASSERT_TRUE(WaitFor([&] { return RedShare(view->FrontPicture()) < 0.05; }));
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDaylightByKeys(*form, 2));
+    int chartBrightest = 0;
+    for (const QRgb c : view->ColourTable()) chartBrightest = std::max({chartBrightest, qRed(c), qGreen(c), qBlue(c)});
+    ASSERT_LT(chartBrightest, 200) << "the chart is not in its night colours";
+    // The chart alone at night, drawn twice alike.
+    QImage chart;
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage a = view->FrontPicture();
+        const bool same = !a.isNull() && a == chart && Brightest(a) <= chartBrightest;
+        chart = a;
+        return same;
+    }));
+
+    // The alarm zone shown: it covers the whole chart.
+    ASSERT_TRUE(WeatherDlg2->sbtEasyAlarms->isEnabled());
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtEasyAlarms));
+    QImage zone;
+    ASSERT_TRUE(WaitFor([&] {
+        zone = view->FrontPicture();
+        return zone.size() == chart.size() &&
+               zone.pixel(zone.width() / 2, zone.height() / 2) != chart.pixel(chart.width() / 2, chart.height() / 2);
+    })) << "the alarm zone is not drawn";
+
+    // Where the chart shows its most common colour (the sea), the zone's pixel lies on the
+    // way from that colour to the overlay's night alarm colour.
+    const QColor alarm = OverlayColour(1);
+    EXPECT_LE(std::max({alarm.red(), alarm.green(), alarm.blue()}), chartBrightest)
+        << "the overlay's alarm colour " << alarm.name().toStdString() << " is not the night one";
+    const QImage chartRgb = chart.convertToFormat(QImage::Format_RGB32);
+    const QImage zoneRgb = zone.convertToFormat(QImage::Format_RGB32);
+    const QColor sea = Field(chartRgb);
+    std::map<QRgb, int> over;
+    for (int y = 0; y < chartRgb.height(); y += 2)
+        for (int x = 0; x < chartRgb.width(); x += 2)
+            if (chartRgb.pixel(x, y) == sea.rgb()) ++over[zoneRgb.pixel(x, y)];
+    ASSERT_FALSE(over.empty());
+    const QColor drawn = QColor::fromRgb(std::max_element(over.begin(), over.end(), [](const auto& a, const auto& b) {
+                                             return a.second < b.second;
+                                         })->first);
+    const int channels[3][2] = {{sea.red(), alarm.red()}, {sea.green(), alarm.green()}, {sea.blue(), alarm.blue()}};
+    const int got[3] = {drawn.red(), drawn.green(), drawn.blue()};
+    int widest = 0;
+    for (int c = 1; c < 3; ++c)
+        if (std::abs(channels[c][1] - channels[c][0]) > std::abs(channels[widest][1] - channels[widest][0])) widest = c;
+    ASSERT_GE(std::abs(channels[widest][1] - channels[widest][0]), 10) << "the alarm colour is the sea's";
+    const double share = double(got[widest] - channels[widest][0]) / (channels[widest][1] - channels[widest][0]);
+    EXPECT_GT(share, 0.2) << "the zone hardly shows";
+    EXPECT_LE(share, 1.05);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], channels[c][0] + share * (channels[c][1] - channels[c][0]), 3.0)
+            << "channel " << c << ": the zone " << drawn.name().toStdString() << " over the sea "
+            << sea.name().toStdString() << " is not the alarm colour " << alarm.name().toStdString();
 }
 
 // The names the parameter grid beside the meteogram shows, top to bottom.
@@ -307,20 +503,7 @@ QStringList GridRowNames() {
 // condition editor its button in Norwegian ("Legg til" while a term is added). English chosen again while the grid is
 // shown names its rows anew.
 TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeakTheLanguageChosen) {
-    const std::filesystem::path assets(ZAVIVU_SOURCE_ASSETS);
-    for (const char* name : {"english.lng", "norsk.lng"})
-        std::filesystem::copy_file(assets / name, folder.Path() / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    weathertest::GribField pressure = HotEverywhere(101300.0);
-    pressure.shortName = "prmsl";
-    ASSERT_NO_FATAL_FAILURE(StartWithHotForecast({pressure}));
-    ASSERT_TRUE(WaitUntilMainWindowShown(*form));
-    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
-
-    ASSERT_TRUE(ClickVisible(form->ToolButton(QStringLiteral("WeatherBtn"))));
-    ASSERT_TRUE(WaitFor([] { return WeatherDlg2 != nullptr && WeatherDlg2->isVisible(); }));
-    if (WeatherDlg2->PageControlLeft->currentWidget() == WeatherDlg2->TabSheetMessage)
-        ASSERT_TRUE(ClickVisible(WeatherDlg2->btnMessageOk));
+    ASSERT_NO_FATAL_FAILURE(OpenThePanelInNorwegian());
 
     // The legend page's bar.
     ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
@@ -361,12 +544,124 @@ TEST_F(WeatherLayerWiringTest, TheWeatherPanelsGridLegendBarAndEditorButtonSpeak
     EXPECT_FALSE(rows.contains(QStringLiteral("Trykk")));
 }
 
-}  // namespace
-
-// How far apart two colours lie, channel by channel.
-double Distance(const QColor& a, const QColor& b) {
-    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+// The legend's word rows laid over its picture, by name.
+QLabel* LegendWords(const char* name) {
+    return WeatherDlg2->ImageLegend->findChild<QLabel*>(QString::fromLatin1(name));
 }
+
+// Norwegian chosen with the Setup page's language box: the weather legend's title, note
+// and the cyclone legend's row names are Norwegian words laid over the picture, whose
+// rows for them hold no English of their own; the meteogram's alarm-zone value at the
+// chart's pointer, with an alarm that holds everywhere, is Norwegian too.
+TEST_F(WeatherLayerWiringTest, TheLegendsWordsAndTheAlarmValueSpeakTheLanguageChosen) {
+    ASSERT_NO_FATAL_FAILURE(OpenThePanelInNorwegian());
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtLegend));
+
+    // Each word row shown over the picture, inside it, over paper the picture leaves empty.
+    const auto shownOverEmptyPaper = [](QLabel* words) {
+        SCOPED_TRACE(words->objectName().toStdString());
+        ASSERT_TRUE(words->isVisible());
+        const QImage picture = WeatherDlg2->ImageLegend->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(picture.rect().contains(words->geometry()));
+        const QRgb paper = picture.pixel(words->geometry().topLeft());
+        int marks = 0;
+        for (int y = words->geometry().top(); y <= words->geometry().bottom(); ++y)
+            for (int x = words->geometry().left(); x <= words->geometry().right(); ++x)
+                marks += picture.pixel(x, y) != paper ? 1 : 0;
+        EXPECT_EQ(marks, 0) << "the picture has words of its own under the row";
+        // The row's words are drawn where the officer sees the legend.
+        const QImage seen = WeatherDlg2->ImageLegend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int y = words->geometry().top(); y <= words->geometry().bottom(); ++y)
+            for (int x = words->geometry().left(); x <= words->geometry().right(); ++x)
+                ink += seen.pixel(x, y) != paper ? 1 : 0;
+        EXPECT_GT(ink, 20) << "no words drawn";
+    };
+    struct Case {
+        const char* item;
+        std::vector<std::pair<const char*, const char*>> words;  // row, its words
+        std::vector<const char*> hidden;
+    };
+    const Case cases[] = {
+        {"Trykk",
+         {{"lblLegendTitle", "Trykk (hPa)"}, {"lblLegendNote", "verdier utenfor skalaen vises i endefargene"}},
+         {"lblLegendRow1"}},
+        {"Temperatur",
+         {{"lblLegendTitle",
+           "Temperatur (\xC2\xB0"
+           "C)"},
+          {"lblLegendNote", "verdier utenfor skalaen vises i endefargene"}},
+         {"lblLegendRow1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->cmbLegend, QString::fromUtf8(c.item)));
+        for (const auto& [name, text] : c.words) {
+            QLabel* words = LegendWords(name);
+            ASSERT_NE(words, nullptr) << name;
+            EXPECT_EQ(words->text().toStdString(), text);
+            ASSERT_NO_FATAL_FAILURE(shownOverEmptyPaper(words));
+        }
+        for (const char* name : c.hidden) EXPECT_FALSE(LegendWords(name) != nullptr && LegendWords(name)->isVisible());
+    }
+    EXPECT_TRUE(WeatherDlg2->LegendFile() == QStringLiteral("temp.png"));
+
+    // English again with the legend shown: its words follow at once.
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(LegendWords("lblLegendTitle")->text().toStdString(),
+              "Temperature (\xC2\xB0"
+              "C)");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    EXPECT_EQ(LegendWords("lblLegendTitle")->text().toStdString(),
+              "Temperatur (\xC2\xB0"
+              "C)");
+
+    // An alarm that holds everywhere (temperature above 30), made on the Alarms page; the
+    // Timeline open and the pointer on the chart above the panel: the alarm-zone row's
+    // value, in Norwegian, then in English once that is chosen.
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtAlarms));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAsbtAddSet->isVisible(); }));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->WAbtnCondOk->isVisible(); }));
+    ASSERT_TRUE(testsupport::ChooseByKeys(WeatherDlg2->WAcmbCondParam, QStringLiteral("Temperature")));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WArbtCondAbove));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAedtCondValue));
+    QTest::keyClicks(WeatherDlg2->WAedtCondValue, QStringLiteral("30"));
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAbtnCondOk));
+    ASSERT_EQ(WeatherDlg2->WAclbSets->count(), 1);
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->WAsbtAddSet));
+    {
+        // The new set switched on with its tick box.
+        QListWidget* sets = WeatherDlg2->WAclbSets;
+        QListWidgetItem* set = sets->item(0);
+        QStyleOptionViewItem option;
+        option.initFrom(sets->viewport());
+        option.rect = sets->visualItemRect(set);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = set->text();
+        const QRect box = sets->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, sets);
+        if (set->checkState() != Qt::Checked) ASSERT_TRUE(testsupport::ClickVisibleAt(sets->viewport(), box.center()));
+        ASSERT_EQ(set->checkState(), Qt::Checked);
+    }
+    ASSERT_TRUE(ClickVisible(WeatherDlg2->sbtTimeline));
+    ASSERT_TRUE(WaitFor([] { return WeatherDlg2->sgParams != nullptr && WeatherDlg2->sgParams->isVisible(); }));
+    const int zoneRow = GridRowNames().indexOf(QStringLiteral("Alarmsone"));
+    ASSERT_GE(zoneRow, 0) << GridRowNames().join(QStringLiteral(", ")).toStdString();
+    const QPoint above(form->MapBox->width() / 2, form->MapBox->height() / 4);
+    ASSERT_FALSE(WeatherDlg2->frameGeometry().contains(form->MapBox->mapToGlobal(above)));
+    QString zone;
+    int step = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        QTest::mouseMove(form->MapBox, above + QPoint(++step % 2, 0));
+        zone = WeatherDlg2->sgParams->item(zoneRow, 2)->text();
+        return !zone.isEmpty();
+    })) << "no alarm-zone value at the pointer";
+    EXPECT_EQ(zone.toStdString(), "Utl\xC3\xB8st");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
+    EXPECT_EQ(WeatherDlg2->sgParams->item(zoneRow, 2)->text().toStdString(), "Alarm");
+}
+
+}  // namespace
 
 // Night chosen with the tool bar's daylight keys, then the weather panel opened with its
 // button: the panel is drawn on the night scheme's face, not the day's, and its own words

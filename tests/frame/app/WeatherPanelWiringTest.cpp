@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "FakeDisplayViews.h"
+#include "TwoDayForecast.h"
 #include "frame/app/AppWindows.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "weather/WeatherManager2.h"
@@ -18,18 +19,16 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     ASSERT_NE(g_WeatherManager, nullptr);
     ASSERT_NE(WeatherDlg2, nullptr);
     weathertest::TempDir dir;
-    weathertest::GribField t;
-    t.values.assign(9, 290.0);
-    weathertest::GribField later = t;
-    later.date = 20260102;
-    ASSERT_TRUE(weathertest::WriteGrib(dir / "f.grib2", {t, later}));
-    ASSERT_EQ(g_WeatherManager->LoadGribFile((dir / "f.grib2").string()), S_OK);
+    ASSERT_TRUE(LoadTwoDayForecast(dir));
 
     QToolButton* weatherBtn = ShownButton("WeatherBtn");
     weatherBtn->click();
     ASSERT_TRUE(WeatherDlg2->isVisible());
     EXPECT_EQ(WeatherDlg2->size(), QSize(481, 255));
-    EXPECT_EQ(WeatherDlg2->pos(), QPoint(0, form->ScreenH() - 255));
+    // At the chart's bottom left, its frame's foot on the main window's.
+    const QRect inside(form->mapToGlobal(QPoint(0, 0)), form->size());
+    EXPECT_EQ(WeatherDlg2->frameGeometry().bottom(), inside.bottom());
+    EXPECT_LE(WeatherDlg2->frameGeometry().left(), inside.left());
     EXPECT_TRUE(g_WeatherManager->IsOverlayShown());
     EXPECT_TRUE(WeatherDlg2->sbtTimeline->isEnabled());
     EXPECT_TRUE(WeatherDlg2->sbtData->isEnabled()) << "the download manager started with the window";
@@ -42,7 +41,10 @@ TEST_F(WeatherPanelWiringTest, WeatherButtonShowsAndHidesThePanel) {
     WeatherDlg2->sbtLegend->click();
     form->ArrangeFloatingPanels();
     EXPECT_GT(WeatherDlg2->width(), 481);
-    EXPECT_EQ(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
+    // Up to the side panel and never over it (the room counted from the chart's left edge,
+    // inside the main window's frame).
+    EXPECT_LE(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft);
+    EXPECT_GE(WeatherDlg2->frameGeometry().right() + 1, sidePanelLeft - 2);
 
     weatherBtn->click();
     EXPECT_FALSE(WeatherDlg2->isVisible());

@@ -52,10 +52,11 @@ TEST_F(WeatherPanelFrame, EachPageOpensAtItsSizeAtTheBottomLeft) {
         Find(c.button)->click();
         const int frame = c.fillsRoom ? panel->frameGeometry().width() - panel->width() : 0;
         EXPECT_EQ(panel->size() + QSize(frame, 0), c.expected);
-        EXPECT_EQ(panel->pos(), QPoint(0, c.screen.height() - c.expected.height()));
+        // At the screen's bottom left, its frame whole on the screen.
+        EXPECT_EQ(panel->frameGeometry().bottomLeft(), QPoint(0, c.screen.height() - 1));
         Find(c.button)->click();
         EXPECT_EQ(panel->size(), QSize(481, 255)) << "closing the page";
-        EXPECT_EQ(panel->pos(), QPoint(0, c.screen.height() - 255));
+        EXPECT_EQ(panel->frameGeometry().bottomLeft(), QPoint(0, c.screen.height() - 1));
     }
 }
 

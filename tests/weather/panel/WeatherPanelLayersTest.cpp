@@ -264,6 +264,73 @@ TEST_F(WeatherPanelLayers, LegendPictureFollowsKindAndUnit) {
     EXPECT_EQ(panel->LegendFile(), "wind_ms.png");
 }
 
+// The shipped legend pictures without a forecast loaded: each shows its words in rows laid
+// over it (the title with the unit of its scale, the note under a colour bar, the names
+// beside the cyclone symbols), and the picture itself leaves those rows empty paper.
+TEST_F(WeatherPanelLayers, ShippedLegendsShowTheirWordsOverRowsLeftEmpty) {
+    panel->SetLegendFolder(QString::fromUtf8(ZAVIVU_SOURCE_ASSETS "/Weatherlegend"));
+    manager->SetUnit(4, 128);
+    manager->SetDetailedWindArrows(false);
+    panel->show();
+    panel->sbtLegend->setEnabled(true);
+    Find("sbtLegend")->click();
+    struct Case {
+        int kind;
+        const char* file;
+        std::vector<std::pair<const char*, const char*>> shown;  // row and its words
+        std::vector<const char*> hidden;
+    };
+    const char* const note = "values beyond the bar take its end colours";
+    const Case cases[] = {
+        {1, "pressure.png", {{"lblLegendTitle", "Pressure (hPa)"}, {"lblLegendNote", note}}, {"lblLegendRow1"}},
+        {4, "wind_ms.png", {{"lblLegendTitle", "Wind (m/s)"}, {"lblLegendNote", note}}, {"lblLegendRow3"}},
+        {13,
+         "seatemp.png",
+         {{"lblLegendTitle",
+           "Sea Temperature (\xC2\xB0"
+           "C)"},
+          {"lblLegendNote", note}},
+         {"lblLegendRow2"}},
+        {17,
+         "cyclones.png",
+         {{"lblLegendTitle", "Cyclones"},
+          {"lblLegendRow1", "observed position"},
+          {"lblLegendRow2", "forecast position"},
+          {"lblLegendRow3", "track"}},
+         {"lblLegendNote"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Choose("cmbLegend", c.kind);
+        ASSERT_EQ(panel->LegendFile(), c.file);
+        const QImage picture = panel->ImageLegend->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage seen = panel->ImageLegend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const auto& [name, text] : c.shown) {
+            SCOPED_TRACE(name);
+            auto* words = panel->ImageLegend->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(words, nullptr);
+            EXPECT_TRUE(words->isVisible());
+            EXPECT_EQ(words->text().toStdString(), text);
+            const QRect row = words->geometry();
+            ASSERT_TRUE(picture.rect().contains(row));
+            const QRgb paper = picture.pixel(row.topLeft());
+            int marks = 0, ink = 0;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x) {
+                    marks += picture.pixel(x, y) != paper ? 1 : 0;
+                    ink += seen.pixel(x, y) != paper ? 1 : 0;
+                }
+            EXPECT_EQ(marks, 0) << "the picture has marks of its own under the words";
+            EXPECT_GT(ink, 20) << "the words are not drawn over the picture";
+        }
+        for (const char* name : c.hidden) {
+            auto* words = panel->ImageLegend->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(words, nullptr) << name;
+            EXPECT_FALSE(words->isVisible()) << name;
+        }
+    }
+}
+
 TEST_F(WeatherPanelLayers, UnitsPageSetsEveryKindOfItsColumn) {
     LoadAndShow({"2t", "10u", "10v"}, {{1}, {2}});
     Find("sbtUnits")->click();
