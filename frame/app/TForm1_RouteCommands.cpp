@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
@@ -231,6 +232,7 @@ void TForm1::BuildRouteBar() {
 
 void TForm1::RouteExecute(QObject*) {
     QToolButton* routeBtn = ToolButton(QStringLiteral("RouteBtn"));
+    EndRouteSelection();
     if (Visible(DbObj)) DbObj->hide();
     if (SettingsRecord.DataCopyMode == 3) SettingsRecord.DataCopyMode = 1;
     RouteOperations().UpdateDataCopyPanel();
@@ -517,6 +519,12 @@ void TForm1::RtSelectExecute(QObject*) {
     RouteOperations().UpdateDataCopyPanel();
     RouteOperations().RefreshWeatherRoute();
     RouteOperations().ApplyChartDisplaySettings();
+}
+
+void TForm1::EndRouteSelection() {
+    if (ObjectSelectMode != kSelectRoute) return;
+    if (DbObj != nullptr) DbObj->lbListObj->setCurrentIndex(-1);
+    RouteOperations().SelectionWindowOk(true);
 }
 
 void TForm1::RtCalcExecute() {

@@ -1,7 +1,11 @@
 // The route printout in the report window, opened with Route > Print: a route that cannot
-// be printed out is said so instead of showing the file an earlier printout left, and
-// "Print" on a station without a printer tells the officer that nothing was printed.
+// be printed out is said so instead of showing the file an earlier printout left, a route
+// whose Add was left for another command is still printed, and "Print" on a station
+// without a printer tells the officer that nothing was printed.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
 
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -9,7 +13,9 @@
 
 #include "BayRouteWindowTest.h"
 #include "frame/app/AppWindows.h"
+#include "mariner/TDbObj.h"
 #include "mariner/TDlgFileEdit.h"
+#include "mariner/TSymbDlg.h"
 #include "tests/support/VisibleClick.h"
 
 namespace {
@@ -43,6 +49,47 @@ TEST_F(RoutePrintoutWindowTest, AnUnprintableRouteIsSaidSoInsteadOfAnEarlierPrin
     EXPECT_FALSE(DlgFileEdit->isVisible() && DlgFileEdit->Memo->toPlainText() == r1) << "R1's printout is shown for R2";
     EXPECT_FALSE(DlgFileEdit->isVisible());
     EXPECT_FALSE(Bar("btnPrintRt")->isChecked()) << "Print stays down with nothing shown";
+}
+
+// R1 drawn and monitored, Add pressed to join a stored route onto it, and the store's list
+// then left another way than by its own OK: the route keeps its place in the store, and
+// Route > Print prints it.
+TEST_F(RoutePrintoutWindowTest, ARouteWhoseAddIsLeftForAnotherCommandIsStillPrinted) {
+    ASSERT_NO_FATAL_FAILURE(MonitorBayRoute());
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+    } cases[] = {
+        {"the Symbol button",
+         [&] {
+             ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("SymbolBtn"))));
+             ASSERT_TRUE(WaitFor([] { return SymbDlg->isVisible(); }));
+             ASSERT_TRUE(testsupport::ClickVisible(SymbDlg->btnHide));
+         }},
+        {"the Route button, monitoring kept",
+         [&] {
+             boxes.answer_ = BoxAnswer::No;
+             ASSERT_TRUE(testsupport::ClickVisible(form->ToolButton(QStringLiteral("RouteBtn"))));
+             boxes.answer_ = BoxAnswer::Yes;
+         }},
+    };
+    const std::uint32_t id = PrimaryRoute.id;
+    ASSERT_NE(id, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnAddRt")));
+        ASSERT_TRUE(WaitFor([] { return DbObj->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(c.leave());
+        Ticks();
+        EXPECT_FALSE(DbObj->isVisible());
+        EXPECT_EQ(PrimaryRoute.id, id) << "the route lost its place in the store";
+        EXPECT_TRUE(form->WpPanel->isVisible()) << "R1 is no longer monitored";
+        ASSERT_TRUE(form->RouteBar->isVisible());
+        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnPrintRt")));
+        ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); })) << "R1 was not printed out";
+        EXPECT_TRUE(DlgFileEdit->Memo->toPlainText().contains(QStringLiteral("003: ")));
+        ASSERT_TRUE(testsupport::ClickVisible(DlgFileEdit->CancelBtn));
+    }
 }
 
 TEST_F(RoutePrintoutWindowTest, PrintWithoutAPrinterTellsTheOfficer) {
