@@ -539,6 +539,10 @@ public:
     void RtCopyExecute();
     void RtAddExecute();
     void RtSelectExecute(QObject* sender = nullptr);
+    // Ends a route selection (Select or Add) that another command leaves: the store's list
+    // closes as its OK closes it with nothing chosen, and the current route gets back the
+    // id it had.
+    void EndRouteSelection();
     void RtCalcExecute();
     void RtEditExecute();
     void RtDrawPlusExecute();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
@@ -232,6 +233,7 @@ void TForm1::BuildRouteBar() {
 
 void TForm1::RouteExecute(QObject*) {
     QToolButton* routeBtn = ToolButton(QStringLiteral("RouteBtn"));
+    EndRouteSelection();
     if (Visible(DbObj)) DbObj->hide();
     if (SettingsRecord.DataCopyMode == 3) SettingsRecord.DataCopyMode = 1;
     RouteOperations().UpdateDataCopyPanel();
@@ -338,7 +340,15 @@ void TForm1::RtPrintExecute() {
     }
     // The printout of the current route, in the text window, editable.
     if (!RouteOperations().WriteRoutePrintout() && !ProgramWriteRoutePrintout()) {
+        // The file left by an earlier printout is not shown as if it were this route's.
         platform::Trace("<TForm1::RtPrintExecute> The route printout was not written");
+        DlgFileEdit->hide();
+        print->setChecked(false);
+        ShowMessageBox(LanguageFileText("FileEdit", "5",
+                                        "The route printout was not made: the current route is not a stored route "
+                                        "with waypoints."),
+                       LanguageTextOr(langtext::kRouteCaption, "Route"), BoxIcon::Warning);
+        return;
     }
     TextWindowRequest request;
     request.width = 755;
@@ -510,6 +520,12 @@ void TForm1::RtSelectExecute(QObject*) {
     RouteOperations().UpdateDataCopyPanel();
     RouteOperations().RefreshWeatherRoute();
     RouteOperations().ApplyChartDisplaySettings();
+}
+
+void TForm1::EndRouteSelection() {
+    if (ObjectSelectMode != kSelectRoute) return;
+    if (DbObj != nullptr) DbObj->lbListObj->setCurrentIndex(-1);
+    RouteOperations().SelectionWindowOk(true);
 }
 
 void TForm1::RtCalcExecute() {

@@ -316,6 +316,7 @@ void TForm1::ShowLineBar() {
 // --- tool-bar buttons ---------------------------------------------------------------------
 
 void TForm1::SymbolExecute(QObject*) {
+    EndRouteSelection();
     if (DbObj != nullptr) DbObj->hide();
     if (SettingsRecord.DataCopyMode == 3) SettingsRecord.DataCopyMode = 1;
     if (ObjectSelectMode != kSelectNone) {

@@ -123,13 +123,7 @@ TEST_P(AlarmListOverTheRouteTest, RowsArrivingBetweenTwoChartClicksLeaveTheClick
     ASSERT_TRUE(testsupport::ClickVisible(Bar("btnDrawRt")));
     // Three waypoints where the chart is seen in its upper part (the route windows and
     // their keys stand over it elsewhere).
-    const QSize chart = form->MapBox->size();
-    std::vector<QPoint> waypoints;
-    for (int y = 15; y <= 55 && waypoints.size() < 3; y += 10)
-        for (int x = 20; x <= 80 && waypoints.size() < 3; x += 10) {
-            const QPoint p(chart.width() * x / 100, chart.height() * y / 100);
-            if (testsupport::SeenAt(form->MapBox, p)) waypoints.push_back(p);
-        }
+    const std::vector<QPoint> waypoints = SeenChartPoints(*form, 3);
     ASSERT_EQ(waypoints.size(), 3u) << "no room on the chart";
     for (const QPoint& p : waypoints) {
         ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, p)) << p.x() << "," << p.y();

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "RouteByClicks.h"
 #include "chartdisplay/ChartToolState.h"
 #include "frame/core/GlobalTables.h"
 #include "routes/RouteState.h"
@@ -69,13 +70,11 @@ protected:
     }
     // Draws the current route by clicks: Draw, the points on the chart, OK.
     void DrawByClicks(const std::vector<geodesy::LatLon>& points) {
-        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnDrawRt")));
-        for (const geodesy::LatLon& p : points) {
-            ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, PixelOf(p))) << p.lat << " " << p.lon;
-            form->iTimers1Timer1();
-        }
-        ASSERT_TRUE(testsupport::ClickVisible(Bar("btnRtOk")));
-        form->iTimers1Timer1();
+        ASSERT_NO_FATAL_FAILURE(DrawRouteByClicks(*form, [&] {
+            std::vector<QPoint> pixels;
+            for (const geodesy::LatLon& p : points) pixels.push_back(PixelOf(p));
+            return pixels;
+        }));
     }
     // Opens the route bar with R1 current.
     void OpenRouteBar() {

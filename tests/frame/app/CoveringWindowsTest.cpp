@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -36,6 +37,7 @@
 #include <QToolButton>
 
 #include "BundledChartWindowTest.h"
+#include "RouteByClicks.h"
 #include "TwoDayForecast.h"
 #include "alarms/AlarmCode.h"
 #include "alarms/AlarmManager.h"
@@ -44,6 +46,7 @@
 #include "frame/app/AppWindows.h"
 #include "frame/app/TOffDlg.h"
 #include "frame/app/WindowsInSight.h"
+#include "frame/core/GlobalTables.h"
 #include "mariner/TDlgFileEdit.h"
 #include "mariner/TQueryDlg.h"
 #include "mariner/TSymbDlg.h"
@@ -151,6 +154,17 @@ protected:
         QTabBar* tabs = form->ToolDlg->tabBar();
         ASSERT_NO_FATAL_FAILURE(ClickTab(tabs, page));
     }
+    // On the open route bar: a route of two waypoints drawn where the chart is seen, then
+    // Print, which shows that route's printout in the report window.
+    void PrintADrawnRoute() {
+        ASSERT_NO_FATAL_FAILURE(DrawRouteByClicks(*form, [&] { return SeenChartPoints(*form, 2); }));
+        ASSERT_EQ(+PrimaryRoute.count, 2);
+        ASSERT_TRUE(ClickSeen(form->BarButton(QStringLiteral("btnPrintRt"))));
+        ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); })) << "the route was not printed out";
+        const QString printout = DlgFileEdit->Memo->toPlainText();
+        EXPECT_TRUE(printout.contains(QStringLiteral("002: ")) && !printout.contains(QStringLiteral("003: ")))
+            << printout.toStdString();
+    }
     // The tool pages closed as the officer closes them: with the Tools button where the
     // bar shows it (narrow screens); from 1280 pixels on they are part of the side panel
     // and stay.
@@ -175,12 +189,14 @@ TEST_F(CoveringWindowsTest, WindowsOpenedByTheirControlsLeaveTheSidePanelBannerA
         {"report window (route printout)",
          [&] {
              ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
-             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnPrintRt"))));
+             ASSERT_NO_FATAL_FAILURE(PrintADrawnRoute());
          },
          [] { return static_cast<QWidget*>(DlgFileEdit); },
          [&] {
              DlgFileEdit->hide();
-             f.RtOkExecute(nullptr);
+             // The route bar closed by its button, the route's monitoring stopped (Yes).
+             ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
+             ASSERT_FALSE(f.WpPanel->isVisible());
          }},
         {"simulated-target window",
          [&] {
@@ -632,7 +648,7 @@ TEST_P(CoveringTableTest, NoWindowCoversTheAlarmWindowsTheSidePanelTheBannerOrTh
         {"report window",
          [&] {
              ASSERT_TRUE(ClickSeen(f.ToolButton(QStringLiteral("RouteBtn"))));
-             ASSERT_TRUE(ClickSeen(f.BarButton(QStringLiteral("btnPrintRt"))));
+             ASSERT_NO_FATAL_FAILURE(PrintADrawnRoute());
          },
          [] { return static_cast<QWidget*>(DlgFileEdit); },
          [&] {

@@ -40,6 +40,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoChartWindowTest.h"
+#include "RouteByClicks.h"
 #include "ToolPagesAndDaylight.h"
 #include "alarms/AlarmManager.h"
 #include "alarms/TAlarmList.h"
@@ -1431,10 +1432,25 @@ TEST_F(LanguagesWalkTest, NorskLeavesNoEnglishTextThatTheFileTranslates) {
              if (!WpDlg->iKeyBoard2->isVisible()) WpDlg->btnKbd->click();
              ASSERT_TRUE(WaitFor([] { return WpDlg->iKeyBoard2->isVisible(); }));
          }},
-        {"the route's printout",
+        {"the route's printout, of a route drawn on the chart",
          [&] {
+             // The table put away, the route is drawn where the chart is seen, once the
+             // window is on the screen, and printed out.
+             ASSERT_TRUE(WaitUntilMainWindowShown(*form));
+             form->BarButton(QStringLiteral("btnCalcRt"))->click();
+             ASSERT_FALSE(WpDlg->isVisible());
+             form->BarButton(QStringLiteral("btnDrawRt"))->click();
+             const std::vector<QPoint> points = SeenChartPoints(*form, 2);
+             ASSERT_EQ(points.size(), 2u) << "no room on the chart for the route's clicks";
+             for (const QPoint& p : points) {
+                 ASSERT_TRUE(testsupport::ClickVisibleAt(form->MapBox, p)) << p.x() << "," << p.y();
+                 form->iTimers1Timer1();
+             }
+             form->BarButton(QStringLiteral("btnRtOk"))->click();
+             form->iTimers1Timer1();
+             ASSERT_EQ(+PrimaryRoute.count, 2);
              form->BarButton(QStringLiteral("btnPrintRt"))->click();
-             ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); }));
+             ASSERT_TRUE(WaitFor([] { return DlgFileEdit->isVisible(); })) << "the route was not printed out";
          }},
         {"the route draft with a port's details",
          [&] {
