@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -94,6 +97,29 @@ protected:
         }
         const std::vector<std::string> cut = testsupport::TextFindings(WeatherDlg2);
         EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+        // Outside the scrolled Data pages every text and picture lies whole in sight, the
+        // legend's picture and the words over it among them.
+        for (const QLabel* label : WeatherDlg2->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->window() != WeatherDlg2 ||
+                (DataScroll() != nullptr && DataScroll()->isAncestorOf(label)) ||
+                (label->text().isEmpty() && label->pixmap().isNull()))
+                continue;
+            EXPECT_EQ(Describe(label->visibleRegion().boundingRect()), Describe(label->rect()))
+                << label->objectName().toStdString() << " is cut";
+        }
+        // A legend narrowed to the room keeps its proportions and its words readable on it.
+        if (WeatherDlg2->TabSheetLegend->isVisible()) {
+            const QLabel* picture = WeatherDlg2->ImageLegend;
+            EXPECT_NEAR(picture->width() * 158.0 / 459.0, picture->height(), 1.0)
+                << "legend " << Describe(picture->geometry());
+            for (const QLabel* words : picture->findChildren<QLabel*>()) {
+                if (!words->isVisible()) continue;
+                EXPECT_TRUE(picture->rect().contains(words->geometry()))
+                    << words->objectName().toStdString() << " off the picture";
+                EXPECT_GE(words->font().pixelSize(), 9) << words->objectName().toStdString() << " too small to read";
+            }
+        }
+        if (WeatherDlg2->TabSheetData->isVisible()) DataPageReachable();
         // A text that wraps shows each word whole, its lines within the label.
         for (const QLabel* label : WeatherDlg2->findChildren<QLabel*>()) {
             if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty()) continue;
@@ -106,6 +132,48 @@ protected:
                 metrics.boundingRect(QRect(0, 0, room.width(), 1 << 16), Qt::TextWordWrap, label->text()).height(),
                 room.height())
                 << label->objectName().toStdString() << ": lines cut";
+        }
+    }
+
+    static QScrollArea* DataScroll() { return WeatherDlg2->findChild<QScrollArea*>(QStringLiteral("DataScroll")); }
+
+    // Every control and text of the Data page shown is brought whole into sight by clicks
+    // on the scroll bars' arrows, where the panel is smaller than the page.
+    void DataPageReachable() {
+        QScrollArea* scroll = DataScroll();
+        QWidget* page = WeatherDlg2->PageControlData->currentWidget();
+        SCOPED_TRACE(page->objectName().toStdString());
+        const auto whole = [](const QWidget* w) { return w->visibleRegion().boundingRect() == w->rect(); };
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->objectName().startsWith(QStringLiteral("qt_"))) continue;
+            const auto* label = qobject_cast<QLabel*>(control);
+            if (qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QComboBox*>(control) == nullptr &&
+                qobject_cast<QLineEdit*>(control) == nullptr && (label == nullptr || label->text().isEmpty()))
+                continue;
+            SCOPED_TRACE(control->objectName().toStdString());
+            if (scroll == nullptr) {
+                EXPECT_TRUE(whole(control))
+                    << "cut with no scroll bar: " << Describe(control->visibleRegion().boundingRect()) << " of "
+                    << Describe(control->rect());
+                continue;
+            }
+            for (int click = 0; click < 200 && !whole(control); ++click) {
+                const QRect at(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+                const QRect view = scroll->viewport()->rect();
+                QScrollBar* bar = at.top() < view.top() || at.bottom() > view.bottom() ? scroll->verticalScrollBar()
+                                                                                       : scroll->horizontalScrollBar();
+                ASSERT_TRUE(bar->isVisible()) << Describe(at) << " out of sight with no scroll bar";
+                const bool forward =
+                    bar->orientation() == Qt::Vertical ? at.bottom() > view.bottom() : at.right() > view.right();
+                const QPoint arrow = bar->orientation() == Qt::Vertical
+                                         ? QPoint(bar->width() / 2, forward ? bar->height() - 3 : 2)
+                                         : QPoint(forward ? bar->width() - 3 : 2, bar->height() / 2);
+                ASSERT_TRUE(testsupport::SeenAt(bar, arrow));
+                QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
+            }
+            EXPECT_TRUE(whole(control)) << "never whole in sight: " << Describe(control->visibleRegion().boundingRect())
+                                        << " of " << Describe(control->rect());
+            EXPECT_TRUE(testsupport::SeenAt(control, control->rect().center()));
         }
     }
 };
