@@ -86,7 +86,8 @@ protected:
                 << "panel " << Describe(panel) << " over the ship at " << ship.x() << "," << ship.y();
         for (QWidget* control : WeatherDlg2->findChildren<QWidget*>()) {
             if (!control->isVisible() || control->window() != WeatherDlg2 ||
-                control->objectName().startsWith(QStringLiteral("qt_")))
+                control->objectName().startsWith(QStringLiteral("qt_")) ||
+                (DataScroll() != nullptr && DataScroll()->widget()->isAncestorOf(control)))
                 continue;
             if (qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QComboBox*>(control) == nullptr &&
                 qobject_cast<QLineEdit*>(control) == nullptr)
@@ -137,13 +138,42 @@ protected:
 
     static QScrollArea* DataScroll() { return WeatherDlg2->findChild<QScrollArea*>(QStringLiteral("DataScroll")); }
 
+    // Whole in sight, or, wider than the Data pages' view, across the view's whole width.
+    static bool Whole(const QWidget* w) {
+        const QRect seen = w->visibleRegion().boundingRect();
+        const QScrollArea* scroll = DataScroll();
+        const int view = scroll != nullptr ? scroll->viewport()->width() : 1 << 20;
+        return seen == w->rect() || (w->width() > view && seen.height() == w->height() && seen.width() == view);
+    }
+
+    // Clicks on the Data pages' scroll bar arrows until `control` lies whole in sight.
+    static void ScrollIntoSight(QWidget* control) {
+        QScrollArea* scroll = DataScroll();
+        if (scroll == nullptr) return;
+        const auto whole = Whole;
+        for (int click = 0; click < 200 && !whole(control); ++click) {
+            const QRect at(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+            const QRect view = scroll->viewport()->rect();
+            QScrollBar* bar = at.top() < view.top() || at.bottom() > view.bottom() ? scroll->verticalScrollBar()
+                                                                                   : scroll->horizontalScrollBar();
+            ASSERT_TRUE(bar->isVisible()) << Describe(at) << " out of sight with no scroll bar";
+            const bool forward =
+                bar->orientation() == Qt::Vertical ? at.bottom() > view.bottom() : at.right() > view.right();
+            const QPoint arrow = bar->orientation() == Qt::Vertical
+                                     ? QPoint(bar->width() / 2, forward ? bar->height() - 3 : 2)
+                                     : QPoint(forward ? bar->width() - 3 : 2, bar->height() / 2);
+            ASSERT_TRUE(testsupport::SeenAt(bar, arrow));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
+        }
+    }
+
     // Every control and text of the Data page shown is brought whole into sight by clicks
     // on the scroll bars' arrows, where the panel is smaller than the page.
     void DataPageReachable() {
         QScrollArea* scroll = DataScroll();
         QWidget* page = WeatherDlg2->PageControlData->currentWidget();
         SCOPED_TRACE(page->objectName().toStdString());
-        const auto whole = [](const QWidget* w) { return w->visibleRegion().boundingRect() == w->rect(); };
+        const auto whole = Whole;
         for (QWidget* control : page->findChildren<QWidget*>()) {
             if (!control->isVisible() || control->objectName().startsWith(QStringLiteral("qt_"))) continue;
             const auto* label = qobject_cast<QLabel*>(control);
@@ -157,20 +187,7 @@ protected:
                     << Describe(control->rect());
                 continue;
             }
-            for (int click = 0; click < 200 && !whole(control); ++click) {
-                const QRect at(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
-                const QRect view = scroll->viewport()->rect();
-                QScrollBar* bar = at.top() < view.top() || at.bottom() > view.bottom() ? scroll->verticalScrollBar()
-                                                                                       : scroll->horizontalScrollBar();
-                ASSERT_TRUE(bar->isVisible()) << Describe(at) << " out of sight with no scroll bar";
-                const bool forward =
-                    bar->orientation() == Qt::Vertical ? at.bottom() > view.bottom() : at.right() > view.right();
-                const QPoint arrow = bar->orientation() == Qt::Vertical
-                                         ? QPoint(bar->width() / 2, forward ? bar->height() - 3 : 2)
-                                         : QPoint(forward ? bar->width() - 3 : 2, bar->height() / 2);
-                ASSERT_TRUE(testsupport::SeenAt(bar, arrow));
-                QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
-            }
+            ASSERT_NO_FATAL_FAILURE(ScrollIntoSight(control));
             EXPECT_TRUE(whole(control)) << "never whole in sight: " << Describe(control->visibleRegion().boundingRect())
                                         << " of " << Describe(control->rect());
             EXPECT_TRUE(testsupport::SeenAt(control, control->rect().center()));
@@ -214,7 +231,18 @@ TEST_P(WeatherPanelBesideTheAlarmListTest, ThePagesOpenWholeBesideTheAlarmListAn
             ASSERT_TRUE(page->isChecked());
             if (list == List::OverThePage) ASSERT_NO_FATAL_FAILURE(toggleAlarmList(true));
             PanelFitsTheRoom();
-            if (page == WeatherDlg2->sbtData) EXPECT_TRUE(WeatherDlg2->WDLlblNoFiles->isVisible());
+            if (page == WeatherDlg2->sbtData) {
+                EXPECT_TRUE(WeatherDlg2->WDLlblNoFiles->isVisible());
+                // The request page and its connection settings, the tallest of the Data pages.
+                for (QAbstractButton* next : {static_cast<QAbstractButton*>(WeatherDlg2->WDLbtnDownload),
+                                              static_cast<QAbstractButton*>(WeatherDlg2->WDSbtnConfig)}) {
+                    SCOPED_TRACE(next->objectName().toStdString());
+                    ASSERT_NO_FATAL_FAILURE(ScrollIntoSight(next));
+                    ASSERT_TRUE(testsupport::ClickVisible(next));
+                    PanelFitsTheRoom();
+                }
+                ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataConfig);
+            }
             ASSERT_TRUE(testsupport::ClickVisible(page));
             WeatherDlg2->close();
             ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));
