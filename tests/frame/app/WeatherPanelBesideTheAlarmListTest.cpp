@@ -26,6 +26,7 @@
 #include "frame/app/AppWindows.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/OffscreenScreen.h"
+#include "tests/support/ScrollIntoSight.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WholeTexts.h"
 #include "weather/WeatherManager2.h"
@@ -138,34 +139,8 @@ protected:
 
     static QScrollArea* DataScroll() { return WeatherDlg2->findChild<QScrollArea*>(QStringLiteral("DataScroll")); }
 
-    // Whole in sight, or, wider than the Data pages' view, across the view's whole width.
-    static bool Whole(const QWidget* w) {
-        const QRect seen = w->visibleRegion().boundingRect();
-        const QScrollArea* scroll = DataScroll();
-        const int view = scroll != nullptr ? scroll->viewport()->width() : 1 << 20;
-        return seen == w->rect() || (w->width() > view && seen.height() == w->height() && seen.width() == view);
-    }
-
-    // Clicks on the Data pages' scroll bar arrows until `control` lies whole in sight.
-    static void ScrollIntoSight(QWidget* control) {
-        QScrollArea* scroll = DataScroll();
-        if (scroll == nullptr) return;
-        const auto whole = Whole;
-        for (int click = 0; click < 200 && !whole(control); ++click) {
-            const QRect at(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
-            const QRect view = scroll->viewport()->rect();
-            QScrollBar* bar = at.top() < view.top() || at.bottom() > view.bottom() ? scroll->verticalScrollBar()
-                                                                                   : scroll->horizontalScrollBar();
-            ASSERT_TRUE(bar->isVisible()) << Describe(at) << " out of sight with no scroll bar";
-            const bool forward =
-                bar->orientation() == Qt::Vertical ? at.bottom() > view.bottom() : at.right() > view.right();
-            const QPoint arrow = bar->orientation() == Qt::Vertical
-                                     ? QPoint(bar->width() / 2, forward ? bar->height() - 3 : 2)
-                                     : QPoint(forward ? bar->width() - 3 : 2, bar->height() / 2);
-            ASSERT_TRUE(testsupport::SeenAt(bar, arrow));
-            QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
-        }
-    }
+    static bool Whole(const QWidget* w) { return testsupport::InSightIn(DataScroll(), w); }
+    static void ScrollIntoSight(QWidget* control) { testsupport::ScrollIntoSight(DataScroll(), control); }
 
     // Every control and text of the Data page shown is brought whole into sight by clicks
     // on the scroll bars' arrows, where the panel is smaller than the page.
