@@ -1,5 +1,7 @@
 // The weather overlay's place in the main window: the weather manager is created with
 // the chart views and deleted before them.
+#include <algorithm>
+
 #include <QPointer>
 #include <QToolButton>
 #include "chartdata/ColorCalibrator.h"
@@ -22,6 +24,7 @@
 #include "platform/win/Trace.h"
 #include "routes/RouteCalculation.h"
 #include "weather/WeatherManager2.h"
+#include "weather/panel/PanelRoom.h"
 #include "weatherdl/WeatherDLManager.h"
 
 namespace {
@@ -97,7 +100,10 @@ private:
 
 // The main window as the weather panel and the weather command see it. A child of the
 // main window, so it lives exactly as long as the form.
-class MainWeatherPanelHost : public QObject, public IWeatherPanelHost, public IWeatherControl {
+class MainWeatherPanelHost : public QObject,
+                             public IWeatherPanelHost,
+                             public IWeatherPanelBars,
+                             public IWeatherControl {
 public:
     explicit MainWeatherPanelHost(TForm1* form) : QObject(form), form_(form), panel_(WeatherDlg2) {
         // The open Timeline makes room for the alarm list whenever the list shows, hides
@@ -132,6 +138,15 @@ public:
     }
     int AlarmListLeft() const override {
         return AlarmList != nullptr && AlarmList->isVisible() ? AlarmList->frameGeometry().left() : -1;
+    }
+    int LeftBarsRight(int top, int bottom) const override {
+        int right = -1;
+        for (const QWidget* bar : {form_->RouteBar, form_->SymbBar, form_->LineBar}) {
+            if (bar == nullptr || !bar->isVisible()) continue;
+            const QRect r(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            if (r.top() <= bottom && r.bottom() >= top) right = std::max(right, r.right() + 1);
+        }
+        return right;
     }
     // The download area on the chart comes with the weather download pages; until then
     // there is no area to pick or draw.

@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/weatherengine/WeatherLegendLayout.h"
 #include "platform/widgets/WeatherGraph.h"
+#include "weather/panel/PanelRoom.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 
 using weatherdata::LoadErrorText;
@@ -252,6 +254,10 @@ void TWeatherDlg2::SetPanelSize(int width, int height) {
     // At the compact size the right-hand page is out of sight, not squeezed over the left.
     PageControlClient->setVisible(width > kCompactWidth);
     setFixedSize(width, height);
+    // The legend picture whole on its page: at its own size where the page has the room.
+    weatherpanel::FitLegendPicture(
+        ImageLegend, width - PageControlLeft->width() - std::max(0, layout()->spacing()) -
+                         (weatherpanel::LegendPageWidth(TabSheetLegend) - weatherengine::legendlayout::kWidth));
     PlaceBottomLeft(standing);
 }
 
@@ -279,8 +285,18 @@ int TWeatherDlg2::WideWidth(bool besideAlarmList) const {
 
 int TWeatherDlg2::NeededWidth(const QWidget* page) const {
     const QMargins m = layout()->contentsMargins();
-    return PageControlLeft->minimumWidth() + std::max(0, layout()->spacing()) + page->minimumSizeHint().width() +
-           m.left() + m.right();
+    int pageWidth = page->minimumSizeHint().width();
+    // The Data page scrolls where the panel is short of room, but takes its widest page's
+    // room where it has it.
+    if (page == TabSheetData) {
+        const QMargins pm = page->layout()->contentsMargins();
+        for (int i = 0; i < PageControlData->count(); ++i)
+            pageWidth =
+                std::max(pageWidth, PageControlData->widget(i)->minimumSizeHint().width() + pm.left() + pm.right());
+    }
+    // The legend shrinks its picture only where the chart has no room for it whole.
+    if (page == TabSheetLegend) pageWidth = std::max(pageWidth, weatherpanel::LegendPageWidth(page));
+    return PageControlLeft->minimumWidth() + std::max(0, layout()->spacing()) + pageWidth + m.left() + m.right();
 }
 
 int TWeatherDlg2::PageWidth(const QWidget* page, int wanted) const {
@@ -291,8 +307,16 @@ int TWeatherDlg2::PageWidth(const QWidget* page, int wanted) const {
     // width up to the side panel and stands where the chart has room for it whole.
     const int side = host_ != nullptr ? host_->SidePanelLeft() : -1;
     const int right = side >= 0 ? side : ScreenSize().width();
-    return std::min(wanted, std::max(right - ChartRoom(this, ScreenSize()).left() - (frameGeometry().width() - width()),
-                                     kCompactWidth + 1));
+    // Never left of the bars at the chart's left edge in the rows the page takes, where
+    // the windows of that edge keep it.
+    int left = ChartRoom(this, ScreenSize()).left();
+    if (host_ != nullptr && isVisible()) {
+        const QRect frame = frameGeometry();
+        const int margins = frame.height() - height();
+        if (const auto* bars = dynamic_cast<const IWeatherPanelBars*>(host_))
+            left = std::max(left, bars->LeftBarsRight(frame.bottom() + 1 - kTallHeight - margins, frame.bottom()));
+    }
+    return std::min(wanted, std::max(right - left - (frameGeometry().width() - width()), kCompactWidth + 1));
 }
 
 void TWeatherDlg2::FitTimelineToRoom() {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -230,12 +231,53 @@ void TWeatherDlg2::ColourFileRows() {
     }
 }
 
+namespace {
+
+// A scroll area whose page takes the view's size, and more only where its controls need
+// it: the scroll bars then bring them into sight.
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void FitPage() {
+        if (QWidget* page = widget()) page->resize(viewport()->size().expandedTo(page->minimumSizeHint()));
+    }
+
+protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Resize) FitPage();
+        return QScrollArea::viewportEvent(event);
+    }
+};
+
+}  // namespace
+
 void TWeatherDlg2::BuildDataPages() {
     auto* layout = new QVBoxLayout(TabSheetData);
     layout->setContentsMargins(2, 2, 2, 2);
-    PageControlData = new QStackedWidget(TabSheetData);
+    // The Data pages scroll where the panel is smaller than the page shown.
+    auto* scroll = new PageScroll(TabSheetData);
+    scroll->setObjectName(QStringLiteral("DataScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+    PageControlData = new QStackedWidget;
     PageControlData->setObjectName(QStringLiteral("PageControlData"));
-    layout->addWidget(PageControlData);
+    scroll->setWidget(PageControlData);
+    // Only the page shown asks for room: a larger page out of sight leaves no scroll bars.
+    const auto askForShownPage = [this, scroll] {
+        for (int i = 0; i < PageControlData->count(); ++i) {
+            QWidget* page = PageControlData->widget(i);
+            const bool shown = page == PageControlData->currentWidget();
+            page->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+        PageControlData->updateGeometry();
+        scroll->FitPage();
+    };
+    connect(PageControlData, &QStackedWidget::currentChanged, this, askForShownPage);
+    // A control reached by the keys is scrolled into sight.
+    connect(qApp, &QApplication::focusChanged, scroll, [this, scroll](QWidget*, QWidget* now) {
+        if (now != nullptr && PageControlData->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 4, 4);
+    });
     auto addPage = [this](QWidget*& page, const char* name) {
         page = new QWidget;
         page->setObjectName(QString::fromLatin1(name));
@@ -256,6 +298,7 @@ void TWeatherDlg2::BuildDataPages() {
     BuildFilePages();
     BuildRequestPages();
     BuildProgressPages();
+    askForShownPage();
     connect(DLTimer, &QTimer::timeout, this, [this] { DLTimerTimer(); });
 }
 

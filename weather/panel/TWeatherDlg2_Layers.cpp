@@ -29,6 +29,7 @@
 #include "platform/win/ProgramFolder.h"
 #include "weather/WeatherCatalogue.h"
 #include "weather/panel/PanelPictures.h"
+#include "weather/panel/PanelRoom.h"
 #include "weather/panel/TWeatherDlg2.h"
 #include "weather/panel/TWeatherDlg2_DataText.h"
 
@@ -84,15 +85,32 @@ constexpr LegendWords kLegendWords[] = {
 constexpr const char* kCycloneRowNames[] = {"observed position", "forecast position", "track"};
 
 // One of the legend's word rows: plain text in the picture's ink over its paper.
-void LegendWordLabel(QLabel* picture, const char* name, const QRect& place, const QFont& font, Qt::Alignment align) {
+void LegendWordLabel(QLabel* picture, const char* name, Qt::Alignment align) {
     auto* label = new QLabel(picture);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(place);
-    label->setFont(font);
     label->setAlignment(align | Qt::AlignVCenter);
     label->setForegroundRole(QPalette::ButtonText);
     label->hide();
+}
+
+// The legend's word rows laid over the picture shown `scale` times its own size: each on
+// its row, in a face shrunk with the picture.
+void PlaceLegendWords(QLabel* picture, double scale) {
+    namespace layout = weatherengine::legendlayout;
+    const auto place = [&](const QString& name, const QRect& row, QFont font) {
+        auto* label = picture->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+        if (label == nullptr) return;
+        label->setGeometry(
+            QRect(QPoint(std::lround(row.left() * scale), std::lround(row.top() * scale)),
+                  QPoint(std::lround((row.right() + 1) * scale) - 1, std::lround((row.bottom() + 1) * scale) - 1)));
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
+        label->setFont(font);
+    };
+    place(QStringLiteral("lblLegendTitle"), layout::TitleRect(), layout::TitleFont());
+    place(QStringLiteral("lblLegendNote"), layout::NoteRect(), layout::NoteFont());
+    for (int row = 0; row < layout::kCycloneRows; ++row)
+        place(QStringLiteral("lblLegendRow%1").arg(row + 1), layout::RowTextRect(row), layout::RowFont());
 }
 
 // The words over the legend picture loaded from `file`, in the language in use; none
@@ -368,15 +386,16 @@ void TWeatherDlg2::BuildLegendAndUnits() {
     legend->addLayout(top);
     ImageLegend = new QLabel(TabSheetLegend);
     ImageLegend->setObjectName(QStringLiteral("ImageLegend"));
-    ImageLegend->setFixedSize(459, 158);
+    ImageLegend->setScaledContents(true);
     legend->addWidget(ImageLegend, 1, Qt::AlignLeft | Qt::AlignTop);
     namespace layout = weatherengine::legendlayout;
-    LegendWordLabel(ImageLegend, "lblLegendTitle", layout::TitleRect(), layout::TitleFont(), Qt::AlignLeft);
-    LegendWordLabel(ImageLegend, "lblLegendNote", layout::NoteRect(), layout::NoteFont(), Qt::AlignRight);
+    LegendWordLabel(ImageLegend, "lblLegendTitle", Qt::AlignLeft);
+    LegendWordLabel(ImageLegend, "lblLegendNote", Qt::AlignRight);
     for (int row = 0; row < layout::kCycloneRows; ++row) {
         const std::string name = "lblLegendRow" + std::to_string(row + 1);
-        LegendWordLabel(ImageLegend, name.c_str(), layout::RowTextRect(row), layout::RowFont(), Qt::AlignLeft);
+        LegendWordLabel(ImageLegend, name.c_str(), Qt::AlignLeft);
     }
+    weatherpanel::FitLegendPicture(ImageLegend, layout::kWidth);
     connect(cmbLegend, &QComboBox::activated, this, [this] { cmbLegendChange(); });
 
     // One column of label and list beside the main page: at the panel's face two columns
@@ -946,6 +965,22 @@ void TWeatherDlg2::ShowLegend(WeatherParamKind kind, WeatherUnit unit) {
     legendFile_ = file;
     WordLegendPicture(ImageLegend, legendFile_);
     ShowLegendPicture();
+}
+
+int weatherpanel::LegendPageWidth(const QWidget* page) {
+    const QMargins m = page->layout() != nullptr ? page->layout()->contentsMargins() : QMargins();
+    return weatherengine::legendlayout::kWidth + m.left() + m.right();
+}
+
+void weatherpanel::FitLegendPicture(QLabel* picture, int room) {
+    if (picture == nullptr) return;
+    namespace layout = weatherengine::legendlayout;
+    const double scale = std::clamp(static_cast<double>(room) / layout::kWidth, 0.1, 1.0);
+    const QSize size(static_cast<int>(std::floor(layout::kWidth * scale)),
+                     static_cast<int>(std::floor(layout::kHeight * scale)));
+    if (picture->size() == size && picture->minimumSize() == size) return;
+    picture->setFixedSize(size);
+    PlaceLegendWords(picture, scale);
 }
 
 void TWeatherDlg2::ShowLegendPicture() {

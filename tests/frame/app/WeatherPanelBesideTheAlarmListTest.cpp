@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,6 +26,7 @@
 #include "frame/app/AppWindows.h"
 #include "tests/platform/weatherengine/GribFixtures.h"
 #include "tests/support/OffscreenScreen.h"
+#include "tests/support/ScrollIntoSight.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WholeTexts.h"
 #include "weather/WeatherManager2.h"
@@ -83,7 +87,8 @@ protected:
                 << "panel " << Describe(panel) << " over the ship at " << ship.x() << "," << ship.y();
         for (QWidget* control : WeatherDlg2->findChildren<QWidget*>()) {
             if (!control->isVisible() || control->window() != WeatherDlg2 ||
-                control->objectName().startsWith(QStringLiteral("qt_")))
+                control->objectName().startsWith(QStringLiteral("qt_")) ||
+                (DataScroll() != nullptr && DataScroll()->widget()->isAncestorOf(control)))
                 continue;
             if (qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QComboBox*>(control) == nullptr &&
                 qobject_cast<QLineEdit*>(control) == nullptr)
@@ -94,6 +99,29 @@ protected:
         }
         const std::vector<std::string> cut = testsupport::TextFindings(WeatherDlg2);
         EXPECT_TRUE(cut.empty()) << testsupport::Joined(cut);
+        // Outside the scrolled Data pages every text and picture lies whole in sight, the
+        // legend's picture and the words over it among them.
+        for (const QLabel* label : WeatherDlg2->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->window() != WeatherDlg2 ||
+                (DataScroll() != nullptr && DataScroll()->isAncestorOf(label)) ||
+                (label->text().isEmpty() && label->pixmap().isNull()))
+                continue;
+            EXPECT_EQ(Describe(label->visibleRegion().boundingRect()), Describe(label->rect()))
+                << label->objectName().toStdString() << " is cut";
+        }
+        // A legend narrowed to the room keeps its proportions and its words readable on it.
+        if (WeatherDlg2->TabSheetLegend->isVisible()) {
+            const QLabel* picture = WeatherDlg2->ImageLegend;
+            EXPECT_NEAR(picture->width() * 158.0 / 459.0, picture->height(), 1.0)
+                << "legend " << Describe(picture->geometry());
+            for (const QLabel* words : picture->findChildren<QLabel*>()) {
+                if (!words->isVisible()) continue;
+                EXPECT_TRUE(picture->rect().contains(words->geometry()))
+                    << words->objectName().toStdString() << " off the picture";
+                EXPECT_GE(words->font().pixelSize(), 9) << words->objectName().toStdString() << " too small to read";
+            }
+        }
+        if (WeatherDlg2->TabSheetData->isVisible()) DataPageReachable();
         // A text that wraps shows each word whole, its lines within the label.
         for (const QLabel* label : WeatherDlg2->findChildren<QLabel*>()) {
             if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty()) continue;
@@ -106,6 +134,38 @@ protected:
                 metrics.boundingRect(QRect(0, 0, room.width(), 1 << 16), Qt::TextWordWrap, label->text()).height(),
                 room.height())
                 << label->objectName().toStdString() << ": lines cut";
+        }
+    }
+
+    static QScrollArea* DataScroll() { return WeatherDlg2->findChild<QScrollArea*>(QStringLiteral("DataScroll")); }
+
+    static bool Whole(const QWidget* w) { return testsupport::InSightIn(DataScroll(), w); }
+    static void ScrollIntoSight(QWidget* control) { testsupport::ScrollIntoSight(DataScroll(), control); }
+
+    // Every control and text of the Data page shown is brought whole into sight by clicks
+    // on the scroll bars' arrows, where the panel is smaller than the page.
+    void DataPageReachable() {
+        QScrollArea* scroll = DataScroll();
+        QWidget* page = WeatherDlg2->PageControlData->currentWidget();
+        SCOPED_TRACE(page->objectName().toStdString());
+        const auto whole = Whole;
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->objectName().startsWith(QStringLiteral("qt_"))) continue;
+            const auto* label = qobject_cast<QLabel*>(control);
+            if (qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QComboBox*>(control) == nullptr &&
+                qobject_cast<QLineEdit*>(control) == nullptr && (label == nullptr || label->text().isEmpty()))
+                continue;
+            SCOPED_TRACE(control->objectName().toStdString());
+            if (scroll == nullptr) {
+                EXPECT_TRUE(whole(control))
+                    << "cut with no scroll bar: " << Describe(control->visibleRegion().boundingRect()) << " of "
+                    << Describe(control->rect());
+                continue;
+            }
+            ASSERT_NO_FATAL_FAILURE(ScrollIntoSight(control));
+            EXPECT_TRUE(whole(control)) << "never whole in sight: " << Describe(control->visibleRegion().boundingRect())
+                                        << " of " << Describe(control->rect());
+            EXPECT_TRUE(testsupport::SeenAt(control, control->rect().center()));
         }
     }
 };
@@ -146,7 +206,18 @@ TEST_P(WeatherPanelBesideTheAlarmListTest, ThePagesOpenWholeBesideTheAlarmListAn
             ASSERT_TRUE(page->isChecked());
             if (list == List::OverThePage) ASSERT_NO_FATAL_FAILURE(toggleAlarmList(true));
             PanelFitsTheRoom();
-            if (page == WeatherDlg2->sbtData) EXPECT_TRUE(WeatherDlg2->WDLlblNoFiles->isVisible());
+            if (page == WeatherDlg2->sbtData) {
+                EXPECT_TRUE(WeatherDlg2->WDLlblNoFiles->isVisible());
+                // The request page and its connection settings, the tallest of the Data pages.
+                for (QAbstractButton* next : {static_cast<QAbstractButton*>(WeatherDlg2->WDLbtnDownload),
+                                              static_cast<QAbstractButton*>(WeatherDlg2->WDSbtnConfig)}) {
+                    SCOPED_TRACE(next->objectName().toStdString());
+                    ASSERT_NO_FATAL_FAILURE(ScrollIntoSight(next));
+                    ASSERT_TRUE(testsupport::ClickVisible(next));
+                    PanelFitsTheRoom();
+                }
+                ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataConfig);
+            }
             ASSERT_TRUE(testsupport::ClickVisible(page));
             WeatherDlg2->close();
             ASSERT_TRUE(WaitFor([] { return !WeatherDlg2->isVisible(); }));

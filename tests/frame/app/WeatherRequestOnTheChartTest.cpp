@@ -22,6 +22,7 @@
 #include "RunningWorkstation.h"
 #include "frame/app/AppWindows.h"
 #include "platform/win/Registry.h"
+#include "tests/support/ScrollIntoSight.h"
 #include "tests/support/VisibleClick.h"
 #include "tests/support/WeatherServiceProcess.h"
 #include "weather/panel/TWeatherDlg2.h"
@@ -79,7 +80,7 @@ protected:
             ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->btnMessageOk));
         }
         ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->sbtData));
-        ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDLbtnDownload));
+        ASSERT_TRUE(ClickInData(WeatherDlg2->WDLbtnDownload));
         ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
         QComboBox* models = WeatherDlg2->WDScmbModel;
         ASSERT_GE(models->count(), 2);
@@ -92,6 +93,12 @@ protected:
         QTest::keyClick(parameters, Qt::Key_Home);
         QTest::keyClick(parameters, Qt::Key_Space);
         ASSERT_EQ(parameters->item(0)->checkState(), Qt::Checked);
+    }
+    // A control of the Data pages: on a narrow chart the page scrolls, its scroll bar
+    // brings the control into sight, and the part seen is clicked.
+    static ::testing::AssertionResult ClickInData(QWidget* control) {
+        testsupport::ScrollIntoSight(WeatherDlg2->findChild<QScrollArea*>(QStringLiteral("DataScroll")), control);
+        return testsupport::ClickVisibleAt(control, testsupport::ClickPoint(control));
     }
     bool AsksToZoomOut() const {
         const QLabel* size = WeatherDlg2->WDSlblEstimatedSize;
@@ -131,16 +138,16 @@ TEST_F(WeatherRequestOnTheChart, AnEmailRequestWithoutTheAddressSaysWhereItIsSet
     ASSERT_NO_FATAL_FAILURE(OpenRequestPage());
     // E-mail chosen and saved on the connection page, which returns to the request page
     // with the choices made there.
-    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnConfig));
+    ASSERT_TRUE(ClickInData(WeatherDlg2->WDSbtnConfig));
     ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataConfig);
-    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDCrgpProtocol->button(1)));
-    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDCbtnSave));
+    ASSERT_TRUE(ClickInData(WeatherDlg2->WDCrgpProtocol->button(1)));
+    ASSERT_TRUE(ClickInData(WeatherDlg2->WDCbtnSave));
     ASSERT_EQ(g_WeatherDLManager->Configuration().ProtocolType, 5);
     ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSetupReq);
 
-    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSbtnStart));
+    ASSERT_TRUE(ClickInData(WeatherDlg2->WDSbtnStart));
     ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataSaveReq);
-    ASSERT_TRUE(testsupport::ClickVisible(WeatherDlg2->WDSVbtnSelect));
+    ASSERT_TRUE(ClickInData(WeatherDlg2->WDSVbtnSelect));
     ASSERT_EQ(WeatherDlg2->PageControlData->currentWidget(), WeatherDlg2->TabDataReqActive);
     const QString said = WeatherDlg2->WDAlblInstructions->text();
     EXPECT_FALSE(said.contains(QStringLiteral("''"))) << said.toStdString();
