@@ -581,9 +581,14 @@ void MainFrameItems::PickedObjectLabel(OverlayPainter& op, bool newData) {
     ObjectHit = false;
 }
 
+bool WeatherValuesFollowThePointer() {
+    return g_WeatherManager != nullptr && WeatherDlg2 != nullptr && g_WeatherManager->IsOverlayShown() &&
+           WeatherDlg2->FCursorInfoMode > 0;
+}
+
 void MainFrameItems::WeatherValues(OverlayPainter& op) {
+    if (!WeatherValuesFollowThePointer()) return;
     WeatherManager2* m = g_WeatherManager;
-    if (m == nullptr || WeatherDlg2 == nullptr || !m->IsOverlayShown() || WeatherDlg2->FCursorInfoMode <= 0) return;
     std::vector<TWValue> values;
     geodesy::UnitPoint at = form_.Frame().items.cursorPos;
     if (FAILED(m->GetValuesAt(&at, &values)) || values.empty()) return;

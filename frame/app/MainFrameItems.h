@@ -11,6 +11,10 @@ class QLabel;
 
 class TForm1;
 
+// The weather values are shown beside the pointer (the overlay on, a Cursor Info mode
+// chosen): the frame is drawn again as the pointer moves.
+bool WeatherValuesFollowThePointer();
+
 class MainFrameItems : public IFrameItemHooks {
 public:
     explicit MainFrameItems(TForm1& form) : form_(form) {}

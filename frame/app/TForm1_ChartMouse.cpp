@@ -322,8 +322,9 @@ void TForm1::MapBoxMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     }
 
     const bool bearingFollows = Down(ToolButton(QStringLiteral("BearingBtn"))) && !FBearingEndFixed;
+    // The weather values beside the pointer follow it also where no new fix redraws the frame.
     if (bearingFollows || LightHoverIndex >= 0 || CameraPickPending || mapBoxCursor_ == chartcursor::kDrag ||
-        mapBoxCursor_ == chartcursor::kDeleteArea) {
+        mapBoxCursor_ == chartcursor::kDeleteArea || WeatherValuesFollowThePointer()) {
         chartFrame_->ComposeChartFrame(false);
     } else if (LightHoverChanged) {
         // One more frame takes the last hover label away.

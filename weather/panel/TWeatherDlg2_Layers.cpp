@@ -225,6 +225,16 @@ const UnitColumn* FindColumn(const QComboBox* list) {
     return nullptr;
 }
 
+// A custom page list's item in the language in use: "Off", or the parameter's name (the
+// legend list's words for it).
+QString CustomItemName(int kind, const std::vector<TWParam>& params) {
+    if (kind == 0) return weatherdata::PanelQText("cu0", "Off");
+    std::string name;
+    for (const TWParam& p : params)
+        if (p.kind == kind) name = p.name;
+    return weatherdata::PanelQText(("lg" + std::to_string(kind)).c_str(), name);
+}
+
 }  // namespace
 
 void TWeatherDlg2::BuildTimeControls(QWidget* parent) {
@@ -457,7 +467,7 @@ void TWeatherDlg2::FillLayerControls(bool easy, bool custom) {
     if (custom) {
         for (QComboBox* c : {cmbCustomArea, cmbCustomValues, cmbCustomLines1, cmbCustomLines2}) {
             c->clear();
-            c->addItem(weatherdata::PanelQText("cu0", "Off"), 0);
+            c->addItem(CustomItemName(0, FParams), 0);
             c->setCurrentIndex(0);
         }
         for (QCheckBox* b : {chbCustomWind, chbCustomTotalWaves, chbCustomSwell, chbCustomAlarms, chbCustomCyclones}) {
@@ -508,8 +518,7 @@ void TWeatherDlg2::FillLayerControls(bool easy, bool custom) {
             }
         }
         if (!custom) continue;
-        // The parameter's name in the language in use (the legend list's words for it).
-        const QString name = weatherdata::PanelQText(("lg" + std::to_string(p.kind)).c_str(), p.name);
+        const QString name = CustomItemName(p.kind, FParams);
         auto append = [&](QComboBox* c, bool choose) {
             c->addItem(name, p.kind);
             if (choose) c->setCurrentIndex(c->count() - 1);
@@ -876,6 +885,10 @@ void TWeatherDlg2::WordShownTexts() {
     if (cmbLegend == nullptr || WAbtnCondOk == nullptr || WAsbtEditTerm == nullptr) return;
     for (int i = 0; i < cmbLegend->count(); ++i)
         cmbLegend->setItemText(i, LegendItemName(cmbLegend->itemData(i).toInt(), legendFromData_));
+    for (QComboBox* c : {cmbCustomArea, cmbCustomValues, cmbCustomLines1, cmbCustomLines2}) {
+        if (c == nullptr) continue;
+        for (int i = 0; i < c->count(); ++i) c->setItemText(i, CustomItemName(c->itemData(i).toInt(), FParams));
+    }
     WordParamGrid();
     WordLegendPicture(ImageLegend, legendFile_);
     // The editor's button changes a term while one is edited, else adds one.

@@ -291,24 +291,34 @@ TEST_F(WeatherLayerWiringTest, WithoutAnOwnPositionTheValuesAtThePointerAreDrawn
             if (testsupport::SeenAt(form->MapBox, {x, y}) && testsupport::SeenAt(form->MapBox, {x + 150, y + 40}))
                 pointer = QPoint(x, y);
     ASSERT_GE(pointer.x(), 0) << "no chart in sight";
-    QTest::mouseMove(form->MapBox, pointer);
-    form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, pointer.x(), pointer.y());
+    const auto moveTo = [&](QPoint p) {
+        QTest::mouseMove(form->MapBox, p);
+        form->MapBoxMouseMove(form->MapBox, Qt::NoModifier, p.x(), p.y());
+    };
+    moveTo(pointer);
 
     // The values' box right of the pointer: the window's field over the red forecast.
     const QColor field = QApplication::palette().color(QPalette::Base);
-    const auto boxDrawn = [&] {
+    const auto boxDrawnAt = [&](QPoint at) {
         const QImage& drawn = form->Frame().FrameBitmap();
         const QImage& underneath = form->Frame().ChartBitmap();
         int onField = 0, all = 0;
-        for (int y = pointer.y() - 4; y < pointer.y() + 6; ++y)
-            for (int x = pointer.x() + 12; x < pointer.x() + 60; ++x, ++all)
+        for (int y = at.y() - 4; y < at.y() + 6; ++y)
+            for (int x = at.x() + 12; x < at.x() + 60; ++x, ++all)
                 if (drawn.pixelColor(x, y) == field && underneath.pixelColor(x, y) != field) ++onField;
         return onField * 3 > all;
     };
     EXPECT_TRUE(WaitFor([&] {
         form->iTimers1Timer1();
-        return boxDrawn();
+        return boxDrawnAt(pointer);
     })) << "no values beside the pointer";
+    // The pointer moves on, the workstation's own ticks running: the values follow it.
+    const QPoint further = pointer + QPoint(0, 80);
+    ASSERT_TRUE(testsupport::SeenAt(form->MapBox, further) &&
+                testsupport::SeenAt(form->MapBox, further + QPoint(150, 40)));
+    moveTo(further);
+    EXPECT_TRUE(WaitFor([&] { return boxDrawnAt(further) && !boxDrawnAt(pointer); }))
+        << "the values stayed where the pointer was";
 }
 
 // The lightest pixel of a picture, as HSL lightness.
@@ -633,6 +643,16 @@ TEST_F(WeatherLayerWiringTest, TheCustomPagesListsSpeakTheLanguageChosen) {
         EXPECT_TRUE(entries(WeatherDlg2->cmbCustomArea).contains(QString::fromUtf8(c.temperature)));
         EXPECT_TRUE(entries(WeatherDlg2->cmbCustomLines1).contains(QString::fromUtf8(c.pressure)));
     }
+    // The page left open in English, Norwegian chosen: its lists follow at once, the
+    // parameters chosen kept.
+    ASSERT_EQ(WeatherDlg2->PageControlVisibility->currentWidget(), WeatherDlg2->TabSheetVisCustom);
+    const int chosen = WeatherDlg2->cmbCustomLines1->currentIndex();
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "norsk"));
+    ASSERT_EQ(WeatherDlg2->PageControlVisibility->currentWidget(), WeatherDlg2->TabSheetVisCustom);
+    EXPECT_EQ(entries(WeatherDlg2->cmbCustomArea).front().toStdString(), "Av");
+    EXPECT_TRUE(entries(WeatherDlg2->cmbCustomLines1).contains(QStringLiteral("Trykk")));
+    EXPECT_FALSE(entries(WeatherDlg2->cmbCustomLines1).contains(QStringLiteral("Pressure")));
+    EXPECT_EQ(WeatherDlg2->cmbCustomLines1->currentIndex(), chosen);
 }
 
 // The legend's word rows laid over its picture, by name.
