@@ -384,17 +384,19 @@ std::string OwnShipReport(std::uint32_t mmsi, double lat, double lon) {
     return AsOwnReport(PositionReport(mmsi, lat, lon));
 }
 
-// The own transponder's static data (type 5) with the ship's name.
-std::string OwnStaticData(std::uint32_t mmsi, const std::string& name) {
+// A static data report (type 5) of a 110 m ship with a fixed ETA: its IMO number, call
+// sign, name, ship type and destination as given.
+std::string StaticDataReport(std::uint32_t mmsi, std::uint32_t imo, const std::string& callSign,
+                             const std::string& name, int shipType, const std::string& destination) {
     nmeasim::AisBitWriter w;
     w.Put(5, 6);
     w.Put(0, 2);
     w.Put(mmsi, 30);
     w.Put(0, 2);
-    w.Put(9000001u, 30);
-    w.PutText("LAXX", 7);
+    w.Put(imo, 30);
+    w.PutText(callSign, 7);
     w.PutText(name, 20);
-    w.Put(70, 8);
+    w.Put(static_cast<std::uint32_t>(shipType), 8);
     w.Put(90, 9);
     w.Put(20, 9);
     w.Put(8, 6);
@@ -405,9 +407,14 @@ std::string OwnStaticData(std::uint32_t mmsi, const std::string& name) {
     w.Put(18, 5);
     w.Put(0, 6);
     w.Put(55, 8);
-    w.PutText("BALTIMORE", 20);
+    w.PutText(destination, 20);
     w.Put(0, 2);
-    return AsOwnReport(testsupport::VdmOf(w, 1));
+    return testsupport::VdmOf(w, 1);
+}
+
+// The own transponder's static data (type 5) with the ship's name.
+std::string OwnStaticData(std::uint32_t mmsi, const std::string& name) {
+    return AsOwnReport(StaticDataReport(mmsi, 9000001u, "LAXX", name, 70, "BALTIMORE"));
 }
 
 // A transponder that reaches the workstation over the UDP network input (address
@@ -1033,28 +1040,7 @@ namespace {
 
 // A vessel's static and voyage data (message 5) with its ship type.
 std::string VesselStaticData(std::uint32_t mmsi, int shipType) {
-    nmeasim::AisBitWriter w;
-    w.Put(5, 6);
-    w.Put(0, 2);
-    w.Put(mmsi, 30);
-    w.Put(0, 2);
-    w.Put(9000002u, 30);
-    w.PutText("LBXX", 7);
-    w.PutText("NORDIC TANKER", 20);
-    w.Put(static_cast<std::uint32_t>(shipType), 8);
-    w.Put(90, 9);
-    w.Put(20, 9);
-    w.Put(8, 6);
-    w.Put(8, 6);
-    w.Put(1, 4);
-    w.Put(12, 4);
-    w.Put(31, 5);
-    w.Put(18, 5);
-    w.Put(0, 6);
-    w.Put(55, 8);
-    w.PutText("BERGEN", 20);
-    w.Put(0, 2);
-    return testsupport::VdmOf(w, 1);
+    return StaticDataReport(mmsi, 9000002u, "LBXX", "NORDIC TANKER", shipType, "BERGEN");
 }
 
 // A met/hydro station's report (message 8, DAC 1, FI 11) of this day and hour (UTC): wind
