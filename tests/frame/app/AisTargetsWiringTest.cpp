@@ -384,6 +384,15 @@ std::string OwnShipReport(std::uint32_t mmsi, double lat, double lon) {
     return AsOwnReport(PositionReport(mmsi, lat, lon));
 }
 
+// The caption a label or button of `window` shows, or why none is seen.
+std::string ShownCaption(const QWidget& window, const char* name) {
+    const QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(name));
+    if (control == nullptr || !control->isVisible()) return "(not shown)";
+    if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text().toStdString();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text().toStdString();
+    return "(no caption)";
+}
+
 // A static data report (type 5) of a 110 m ship with a fixed ETA: its IMO number, call
 // sign, name, ship type and destination as given.
 std::string StaticDataReport(std::uint32_t mmsi, std::uint32_t imo, const std::string& callSign,
@@ -790,13 +799,7 @@ TEST_F(AisTargetsWiringTest, TheOwnShipsPagesSpeakTheLanguageChosen) {
         {"btnCancel", "Avbryt", "Cancel"},
         {"btnSet", "Bruk", "Set"},
     };
-    const auto shown = [&](const char* name) {
-        QWidget* control = w.findChild<QWidget*>(QString::fromLatin1(name));
-        if (control == nullptr || !control->isVisible()) return std::string("(not shown)");
-        if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
-        if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text().toStdString();
-        return std::string("(no caption)");
-    };
+    const auto shown = [&](const char* name) { return ShownCaption(w, name); };
     for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.norwegian) << t.control;
 
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
@@ -998,10 +1001,7 @@ TEST_F(AisTargetsWiringTest, TheStationAndStreamerPagesSpeakTheLanguageChosen) {
         {"txAtonVirtual", "Reell", "Real"},
         {"txAtonPosition", "Ute av posisjon", "Off positipon"},
     };
-    const auto shown = [&](const char* name) {
-        auto* label = w.findChild<QLabel*>(QString::fromLatin1(name));
-        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(not shown)");
-    };
+    const auto shown = [&](const char* name) { return ShownCaption(w, name); };
     for (const auto& t : texts) EXPECT_EQ(shown(t.control), t.norwegian) << t.control;
 
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*form, "english"));
@@ -1107,10 +1107,7 @@ TEST_F(AisTargetsWiringTest, TheTargetWindowsShortLabelsFollowTheLanguage) {
         const char* key;
         const char* english;
     } labels[] = {{"lbPos", "l5", "Pos.:"}, {"lbCpa", "l6", "CPA:"}, {"lbTcpa", "l7", "TCPA:"}};
-    const auto shown = [](const char* name) {
-        auto* label = ArpaDlg->findChild<QLabel*>(QString::fromLatin1(name));
-        return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string("(not shown)");
-    };
+    const auto shown = [](const char* name) { return ShownCaption(*ArpaDlg, name); };
     for (const auto& l : labels) EXPECT_EQ(shown(l.control), Norwegian("ArpaDlg", l.key)) << l.control;
     EXPECT_EQ(shown("lbPos"), "Posisjon:");
     const std::vector<std::string> cut = testsupport::TextFindings(ArpaDlg);

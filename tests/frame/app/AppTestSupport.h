@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLocalServer>
 #include <QTimer>
 
@@ -60,6 +61,16 @@ T* FindControl(const QObject* form, const char* name) {
 // Clicks a button of the main window by its control name, as the navigator does.
 inline void ClickControl(const QObject* form, const char* name) {
     if (auto* button = FindControl<QAbstractButton>(form, name)) button->click();
+}
+
+// `colour` is drawn at (x, y) of `image` or at a pixel next to it (lines are drawn
+// smoothed, a pixel either way).
+inline bool DrawnWithinAPixel(const QImage& image, int x, int y, QRgb colour) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.valid(x + dx, y + dy) && (image.pixel(x + dx, y + dy) & 0xFFFFFFu) == (colour & 0xFFFFFFu))
+                return true;
+    return false;
 }
 
 inline void EnsureTestApplication() {

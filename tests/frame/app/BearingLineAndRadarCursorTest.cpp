@@ -28,12 +28,7 @@ protected:
         for (int r = from; r <= to; ++r) {
             const int x = origin.x + static_cast<int>(std::lround(r * std::sin(a)));
             const int y = origin.y - static_cast<int>(std::lround(r * std::cos(a)));
-            bool hit = false;
-            for (int dx = -1; dx <= 1 && !hit; ++dx)
-                for (int dy = -1; dy <= 1 && !hit; ++dy)
-                    hit = image.valid(x + dx, y + dy) &&
-                          (image.pixel(x + dx, y + dy) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
-            hits += hit ? 1 : 0;
+            hits += DrawnWithinAPixel(image, x, y, colour) ? 1 : 0;
         }
         return hits;
     }

@@ -52,12 +52,7 @@ protected:
         int samples = 0, hits = 0;
         for (int s = steps / 5; s <= steps - steps / 5; ++s, ++samples) {
             const int x = a.x + (b.x - a.x) * s / steps, y = a.y + (b.y - a.y) * s / steps;
-            bool hit = false;
-            for (int dx = -1; dx <= 1 && !hit; ++dx)
-                for (int dy = -1; dy <= 1 && !hit; ++dy)
-                    hit = image.valid(x + dx, y + dy) &&
-                          (image.pixel(x + dx, y + dy) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
-            hits += hit ? 1 : 0;
+            hits += DrawnWithinAPixel(image, x, y, colour) ? 1 : 0;
         }
         return samples > 0 ? static_cast<double>(hits) / samples : 0.0;
     }
